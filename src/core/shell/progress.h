@@ -1,0 +1,17 @@
+// The progress window of long file operations and the animated cursor.
+#pragma once
+
+#include <cstdint>
+
+enum ProgressKind : int16_t { kProgressBegin = 1, kProgressReport = 2, kProgressEnd = 3 };
+
+// Begin an operation of `remaining` units, report what is still remaining
+// (pending messages run), end it. `text` is used when the window opens.
+void ProgressDisplay(int16_t kind, int32_t remaining, const char* text);
+
+// Begin: animate the cursors from `cursor` rounded down to a hundred up to
+// `cursor`; report: next frame after 100 ms; end: restore the cursor.
+void ProgressCursor(int16_t kind, int16_t cursor);
+
+// For tests: the percentage shown, or -1 when no window is open.
+int ProgressPercentShown();

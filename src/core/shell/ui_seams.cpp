@@ -1,0 +1,13 @@
+#include "shell/ui_seams.h"
+
+namespace {
+ProgressSink gHeadlessProgress;
+InputSink gHeadlessInput;
+ProgressSink* gProgress = &gHeadlessProgress;
+InputSink* gInput = &gHeadlessInput;
+}  // namespace
+
+void SetProgressSink(ProgressSink* sink) { gProgress = sink ? sink : &gHeadlessProgress; }
+ProgressSink& Progress() { return *gProgress; }
+void SetInputSink(InputSink* sink) { gInput = sink ? sink : &gHeadlessInput; }
+InputSink& Input() { return *gInput; }

@@ -1,0 +1,44 @@
+// What core needs from the window system besides alerts: the progress
+// window, the cursor, the keyboard state and message pumping. The Qt side
+// installs real ones; without any, core runs headless.
+#pragma once
+
+#include <string>
+
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  // Opens the progress window (dialog 152) with `text` without activating
+  // it; false when it cannot be opened.
+  virtual bool OpenProgressWindow(const std::string& text) { return false; }
+  virtual void SetProgressPercent(int percent) {}
+  virtual void CloseProgressWindow() {}
+  virtual void ShowWaitCursor(bool on) {}
+  // Shows cursor resource `id`; RestoreCursor undoes every SetCursor.
+  virtual void SetCursor(int id) {}
+  virtual void RestoreCursor() {}
+};
+
+enum class PendingMouse { kNone, kButtonUp, kOther, kAppActivate };
+
+class InputSink {
+ public:
+  virtual ~InputSink() = default;
+  virtual bool ControlDown() { return false; }
+  virtual bool AltDown() { return false; }
+  virtual bool ShiftDown() { return false; }
+  virtual bool AnyKeyDown() { return false; }
+  virtual bool InputWaiting() { return false; }  // a key or mouse-button event
+  virtual void ClearKeyDownStates() {}
+  // Runs every pending window message.
+  virtual void PumpMessages() {}
+  // Looks at the queue without handling anything (waits must not repaint).
+  virtual void PeekMessages() {}
+  // Takes the next pending mouse message out of the queue.
+  virtual PendingMouse TakeMouseMessage() { return PendingMouse::kNone; }
+};
+
+void SetProgressSink(ProgressSink* sink);
+ProgressSink& Progress();
+void SetInputSink(InputSink* sink);
+InputSink& Input();

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/strings.h"
+#include "shell/text_encoding.h"
+
+namespace {
+
+std::string Utf8(int16_t group, int16_t index) {
+  return Cp1252ToUtf8(GetIndString(group, index));
+}
+
+TEST(GetIndString, AddressesByGroupAndIndex) {
+  const struct {
+    int16_t group, index;
+    const char* text;
+  } cases[] = {
+      {160, 1, "C 1"},
+      {164, 164, "La Lista de Control del Registro"},  // index >= 100 is the number itself
+      {128, 59, "INF"},
+      {128, 14, "sntítulo.TWX"},
+      {200, 6, "El puerto de acceso serie está en uso por otro programa."},
+      {200, 200, "Interface Errors"},
+      {215, 215, "Serial and Parallel port error messages:"},
+      {0, 2, "No se encontró el archivo"},            // file-error reasons 1..88
+      {0, 14, ""},                                    // a reason with no string
+      {999, 99, ""},                                  // missing strings are empty
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8(c.group, c.index), c.text) << c.group << "/" << c.index;
+  EXPECT_EQ(GetIndString(211, 21101), GetIndString(211, 1));
+}
+
+TEST(GetIndString, TextsAreWindows1252InTheProgram) {
+  // "sntítulo.TWX": the í is one byte, 0xED.
+  std::string s = GetIndString(128, 14);
+  ASSERT_EQ(s.size(), 12u);
+  EXPECT_EQ(static_cast<unsigned char>(s[3]), 0xED);
+  char out[kMaxStringLength + 1];
+  GetIndString(out, 128, 14);
+  EXPECT_EQ(std::string(out), s);
+}
+
+TEST(GetIndString, EveryGroupHeadingIsPresent) {
+  for (int g : {140, 144, 160, 161, 164, 165, 166, 197, 200, 201, 202, 203, 205, 206, 207, 208,
+                209, 211, 212, 214, 215, 216})
+    EXPECT_FALSE(GetIndString(static_cast<int16_t>(g), static_cast<int16_t>(g)).empty()) << g;
+}
+
+}  // namespace
