@@ -1,0 +1,47 @@
+#include "gui/icons.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPainter>
+#include <QStyle>
+#include <QSvgRenderer>
+
+namespace {
+
+QString ArtworkPath(int id) {
+  for (const char* ext : {".svg", ".xpm"}) {
+    QString path = QStringLiteral(":/icons/%1%2").arg(id).arg(QLatin1String(ext));
+    if (QFile::exists(path)) return path;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool HasIcon(int id) {
+  return (id >= kIconStop && id <= kIconInformation) || !ArtworkPath(id).isEmpty();
+}
+
+QPixmap IconPixmap(int id, int size) {
+  QStyle::StandardPixmap sp;
+  switch (id) {
+    case kIconStop: sp = QStyle::SP_MessageBoxCritical; break;
+    case kIconQuestion: sp = QStyle::SP_MessageBoxQuestion; break;
+    case kIconWarning: sp = QStyle::SP_MessageBoxWarning; break;
+    case kIconInformation: sp = QStyle::SP_MessageBoxInformation; break;
+    default: {
+      QString path = ArtworkPath(id);
+      if (path.isEmpty()) return {};
+      if (path.endsWith(".svg")) {
+        QSvgRenderer svg(path);
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        svg.render(&p);
+        return pm;
+      }
+      return QPixmap(path).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+  }
+  return QApplication::style()->standardIcon(sp).pixmap(size, size);
+}

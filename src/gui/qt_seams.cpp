@@ -1,0 +1,164 @@
+#include "gui/qt_seams.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+
+#include "gui/custom_controls.h"
+#include "gui/qt_text.h"
+#include "gui/template_dialog.h"
+
+namespace {
+QPointer<QWidget> gAlertOwner;
+
+void CenterOn(QWidget* dialog, QWidget* owner) {
+  QRect area = owner && owner->isVisible()
+                   ? owner->frameGeometry()
+                   : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                       : QRect(0, 0, 1024, 768));
+  QSize size = dialog->frameGeometry().size().expandedTo(dialog->size());
+  dialog->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+}  // namespace
+
+void SetAlertOwner(QWidget* owner) { gAlertOwner = owner; }
+QWidget* AlertOwner() { return gAlertOwner; }
+
+int QtAlertSink::ShowAlert(int templateId, const DialogTemplate& tpl, const AlertParams& params) {
+  if (!qApp) return 2;
+  // alertFilter: every control's placeholders are filled when it opens.
+  TemplateDialog dialog(tpl, gAlertOwner, [&params](const std::string& text) {
+    std::string out;
+    return stringSubstitutionFilter(text, params, out) ? out : text;
+  });
+  dialog.setObjectName(QStringLiteral("alert%1").arg(templateId));
+  CenterOn(&dialog, gAlertOwner);
+  int result = dialog.exec();
+  return result > 0 ? result : 2;
+}
+
+void QtAlertSink::Beep() { QApplication::beep(); }
+
+bool QtProgressSink::OpenProgressWindow(const std::string& text) {
+  DialogTemplate tpl;
+  if (!LoadDialogTemplate(152, tpl)) return false;
+  window_ = new TemplateDialog(tpl, gAlertOwner);
+  window_->setModal(false);
+  window_->setAttribute(Qt::WA_ShowWithoutActivating);
+  window_->setAttribute(Qt::WA_DeleteOnClose);
+  if (auto* label = qobject_cast<QLabel*>(window_->Item(15201))) label->setText(ToQString(text));
+  CenterOn(window_, gAlertOwner);
+  window_->show();
+  return true;
+}
+
+void QtProgressSink::SetProgressPercent(int percent) {
+  if (!window_) return;
+  if (auto* bar = dynamic_cast<DialogPicture*>(window_->Item(15202))) bar->SetPercent(percent);
+}
+
+void QtProgressSink::CloseProgressWindow() {
+  if (window_) window_->close();
+}
+
+void QtProgressSink::ShowWaitCursor(bool on) {
+  if (on) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++overrides_;
+  } else if (overrides_ > 0) {
+    QApplication::restoreOverrideCursor();
+    --overrides_;
+  }
+}
+
+// The animated frames are all the busy cursor: the cursor artwork is ours
+// to choose, and the platform's busy cursor animates by itself.
+void QtProgressSink::SetCursor(int) {
+  if (overrides_ == 0) ShowWaitCursor(true);
+}
+
+void QtProgressSink::RestoreCursor() {
+  while (overrides_ > 0) ShowWaitCursor(false);
+}
+
+QtInputSink::QtInputSink() {
+  if (qApp) qApp->installEventFilter(this);
+}
+
+QtInputSink::~QtInputSink() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+bool QtInputSink::ControlDown() {
+  return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+}
+bool QtInputSink::AltDown() { return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier; }
+bool QtInputSink::ShiftDown() {
+  return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+}
+bool QtInputSink::AnyKeyDown() { return !keysDown_.empty(); }
+
+bool QtInputSink::InputWaiting() {
+  bool seen = inputSeen_;
+  inputSeen_ = false;
+  return seen;
+}
+
+void QtInputSink::ClearKeyDownStates() {
+  keysDown_.clear();
+  inputSeen_ = false;
+}
+
+void QtInputSink::PumpMessages() { QCoreApplication::processEvents(); }
+
+PendingMouse QtInputSink::TakeMouseMessage() {
+  QCoreApplication::processEvents();
+  if (mouse_.empty()) return PendingMouse::kNone;
+  PendingMouse m = mouse_.front();
+  mouse_.pop_front();
+  return m;
+}
+
+bool QtInputSink::eventFilter(QObject* watched, QEvent* event) {
+  // Only top-level window events count, or every press would be seen once
+  // per widget it passes through.
+  if (watched != qApp && !watched->inherits("QWindow")) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        keysDown_.insert(static_cast<QKeyEvent*>(event)->key());
+      inputSeen_ = true;
+      break;
+    case QEvent::KeyRelease:
+      if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        keysDown_.erase(static_cast<QKeyEvent*>(event)->key());
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      inputSeen_ = true;
+      mouse_.push_back(PendingMouse::kOther);
+      break;
+    case QEvent::MouseButtonRelease:
+      mouse_.push_back(PendingMouse::kButtonUp);
+      break;
+    case QEvent::ApplicationStateChange:
+    case QEvent::WindowActivate:
+      mouse_.push_back(PendingMouse::kAppActivate);
+      break;
+    default:
+      break;
+  }
+  if (mouse_.size() > 64) mouse_.pop_front();
+  return false;
+}
+
+void InstallQtSeams() {
+  static QtAlertSink alerts;
+  static QtProgressSink progress;
+  static QtInputSink* input = new QtInputSink;
+  SetAlertSink(&alerts);
+  SetProgressSink(&progress);
+  SetInputSink(input);
+}
