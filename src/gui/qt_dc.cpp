@@ -3,6 +3,7 @@
 #include <QBitmap>
 #include <QFontMetrics>
 
+#include "gui/bitmaps.h"
 #include "gui/icons.h"
 #include "gui/qt_text.h"
 
@@ -128,6 +129,11 @@ void QtDc::TextAtCurrent(std::string_view text) {
 
 void QtDc::DrawIcon(int16_t x, int16_t y, int iconId) {
   QPixmap pm = IconPixmap(iconId, 32);
+  if (!pm.isNull()) p_.drawPixmap(x, y, pm);
+}
+
+void QtDc::DrawPicture(int16_t x, int16_t y, int bitmapId) {
+  QPixmap pm = LoadResourceBitmap(bitmapId);
   if (!pm.isNull()) p_.drawPixmap(x, y, pm);
 }
 

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "gui/control_colors.h"
 #include "gui/custom_controls.h"
 #include "gui/icons.h"
 #include "gui/qt_text.h"
@@ -38,6 +39,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& tpl, QWidget* parent,
   setFont(TemplateFont(tpl));
   setFixedSize(tpl.cx, tpl.cy);
   setModal(true);
+  setAutoFillBackground(true);
+  ProcessWM_CTLCOLOR(this, ControlColorKind::kDialog);
   for (const auto& item : tpl.items) {
     std::string text = item.text;
     // Standard controls given a string number show that string.
@@ -47,6 +50,11 @@ TemplateDialog::TemplateDialog(const DialogTemplate& tpl, QWidget* parent,
     QWidget* w = MakeItem(item, text);
     if (!w) continue;
     w->setObjectName(QString::number(item.id));
+    ProcessWM_CTLCOLOR(w, item.classCode == kClassEdit        ? ControlColorKind::kEdit
+                          : item.classCode == kClassListBox   ? ControlColorKind::kListBox
+                          : item.classCode == kClassScrollBar ? ControlColorKind::kScrollBar
+                          : item.classCode == kClassButton    ? ControlColorKind::kButton
+                                                              : ControlColorKind::kStatic);
     w->setGeometry(item.x, item.y, item.cx, item.cy);
     w->setVisible(item.style & kStyleVisible);
     w->setEnabled(!(item.style & kStyleDisabled));

@@ -80,6 +80,8 @@ class Dc {
   // Text at the current position (MoveTo), for rotated labels.
   virtual void TextAtCurrent(std::string_view text) = 0;
   virtual void DrawIcon(int16_t x, int16_t y, int iconId) = 0;
+  // A bitmap resource at its own size, top-left at (x, y).
+  virtual void DrawPicture(int16_t x, int16_t y, int bitmapId) = 0;
 
   // Text measuring in the current font, in pixels (Windows-1252 texts).
   virtual int16_t TextWidth(std::string_view text) = 0;

@@ -53,6 +53,9 @@ void RecordingDc::TextAtCurrent(std::string_view text) {
 void RecordingDc::DrawIcon(int16_t x, int16_t y, int iconId) {
   ops.push_back("DrawIcon" + Nums({x, y, iconId}));
 }
+void RecordingDc::DrawPicture(int16_t x, int16_t y, int bitmapId) {
+  ops.push_back("DrawPicture" + Nums({x, y, bitmapId}));
+}
 int16_t RecordingDc::TextWidth(std::string_view text) {
   return static_cast<int16_t>(text.size() * charWidth_);
 }

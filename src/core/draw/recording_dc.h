@@ -31,6 +31,7 @@ class RecordingDc : public Dc {
   void TextOut(int16_t x, int16_t y, std::string_view text) override;
   void TextAtCurrent(std::string_view text) override;
   void DrawIcon(int16_t x, int16_t y, int iconId) override;
+  void DrawPicture(int16_t x, int16_t y, int bitmapId) override;
   int16_t TextWidth(std::string_view text) override;
   int16_t TextHeight(std::string_view text) override;
   TextMetrics Metrics() override;
