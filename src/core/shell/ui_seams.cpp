@@ -11,3 +11,13 @@ void SetProgressSink(ProgressSink* sink) { gProgress = sink ? sink : &gHeadlessP
 ProgressSink& Progress() { return *gProgress; }
 void SetInputSink(InputSink* sink) { gInput = sink ? sink : &gHeadlessInput; }
 InputSink& Input() { return *gInput; }
+
+namespace {
+ConnectProgressSink gHeadlessConnect;
+ConnectProgressSink* gConnect = &gHeadlessConnect;
+}  // namespace
+
+void SetConnectProgressSink(ConnectProgressSink* sink) {
+  gConnect = sink ? sink : &gHeadlessConnect;
+}
+ConnectProgressSink& ConnectProgress() { return *gConnect; }

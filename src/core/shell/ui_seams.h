@@ -42,3 +42,22 @@ void SetProgressSink(ProgressSink* sink);
 ProgressSink& Progress();
 void SetInputSink(InputSink* sink);
 InputSink& Input();
+
+// The connection progress dialog (133): a text and two icons.
+class ConnectProgressSink {
+ public:
+  virtual ~ConnectProgressSink() = default;
+  virtual bool IsOpen() { return open_; }
+  virtual void Open() { open_ = true; }
+  virtual void Close() { open_ = false; }
+  virtual void SetText(const std::string& text) { text_ = text; }
+  virtual void SetIcons(int first, int second) {}
+  const std::string& Text() const { return text_; }
+
+ private:
+  bool open_ = false;
+  std::string text_;
+};
+
+void SetConnectProgressSink(ConnectProgressSink* sink);
+ConnectProgressSink& ConnectProgress();
