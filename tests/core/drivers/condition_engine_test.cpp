@@ -172,3 +172,18 @@ TEST(ConditionEngine, InBoxTriggerAndClearing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChannelRectangles, FromTheLayoutTemplate) {
+  BareInterface heron;  // layout 1004: digital 3 and 4 missing
+  Rect r[9];
+  ASSERT_EQ(heron.GetChannelRectangles(r, 9, Point{10, 5}), 7);
+  EXPECT_EQ(r[0], (Rect{34, 33, 69, 68}));          // moved by the origin, inclusive
+  EXPECT_EQ(r[2], (Rect{-100, -100, 1, 1}));        // a channel Heron lacks
+  EXPECT_EQ(r[3], (Rect{-100, -100, 1, 1}));
+  EXPECT_EQ(r[4], (Rect{34, 105, 69, 140}));        // analog A
+  EXPECT_EQ(heron.GetChannelRectangles(r, 2, Point{0, 0}), 2);  // never past the array
+}
+
+}  // namespace
