@@ -10,7 +10,7 @@ constexpr float kInfinityThreshold = 3.4028235e37f;
 constexpr float kSaturation = 3.4028235e38f;
 
 // `out` must hold kNumberTextSize bytes.
-constexpr int kNumberTextSize = 64;
+constexpr int kNumberTextSize = 96;  // 38 digits, sign, point, 30 decimals, exponent
 void FloatToString(double value, int16_t decimals, char* out, bool allowExponent = false);
 
 // Decimal text; negative values write "-" and then the magnitude, so the

@@ -56,6 +56,10 @@ TEST(FloatToString, NeverOverrunsItsBuffer) {
   std::memset(out, 'x', sizeof out);
   FloatToString(-1234567.0, 32767, out, false);
   EXPECT_LT(std::strlen(out), static_cast<size_t>(kNumberTextSize));
+  // The widest text: every integer digit just below the infinity limit.
+  FloatToString(-3.0e37, 32767, out, false);
+  EXPECT_LT(std::strlen(out), static_cast<size_t>(kNumberTextSize));
+  EXPECT_EQ(std::string(out).substr(0, 4), "-300");
   EXPECT_EQ(Fmt(1.5, -3, false), "2");
 }
 
