@@ -8,6 +8,7 @@
 
 #include "gui/main_window.h"
 #include "gui/qt_seams.h"
+#include "drivers/signal_interface.h"
 #include "shell/drawing_objects.h"
 
 namespace {
@@ -50,5 +51,8 @@ int main(int argc, char** argv) {
   MainWindow window;
   SetAlertOwner(&window);
   window.show();
-  return app.exec();
+  int code = app.exec();
+  delete gSignalInterface;
+  gSignalInterface = nullptr;
+  return code;
 }

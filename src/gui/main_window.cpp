@@ -1,16 +1,227 @@
 #include "gui/main_window.h"
 
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QProxyStyle>
+#include <QShortcut>
 
+#include "drivers/signal_interface.h"
+#include "gui/icons.h"
 #include "gui/qt_dc.h"
+#include "gui/qt_seams.h"
 #include "gui/qt_text.h"
+#include "gui/template_dialog.h"
+#include "shell/alerts.h"
+#include "shell/app_state.h"
 #include "shell/drawing_objects.h"
 #include "shell/strings.h"
 
+namespace {
+
+MainWindow* gPatriarch = nullptr;
+
+
+// The About box closes on its button or any mouse click.
+class AboutDialog : public TemplateDialog {
+ public:
+  using TemplateDialog::TemplateDialog;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { done(1); }
+};
+
+// Icon menu items show their icons at full size, as 34-pixel rows.
+class MenuIconStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric m, const QStyleOption* o, const QWidget* w) const override {
+    if (m == PM_SmallIconSize) return 32;
+    return QProxyStyle::pixelMetric(m, o, w);
+  }
+};
+
+}  // namespace
+
+MainWindow* Patriarch() { return gPatriarch; }
+
+// The accelerator table is looked at before anything else, menu mnemonics
+// included (Alt+E is "Ajustar ventana activa", not the Edit menu): a key of
+// the table overrides every shortcut and is taken when it arrives.
+AcceleratorFilter::AcceleratorFilter(MainWindow* owner, std::vector<AcceleratorRes> table)
+    : QObject(owner), owner_(owner), table_(std::move(table)) {}
+
+int AcceleratorFilter::CommandFor(const QKeyEvent* key) const {
+  Qt::KeyboardModifiers mods = key->modifiers() & (Qt::AltModifier | Qt::ControlModifier |
+                                                   Qt::ShiftModifier | Qt::MetaModifier);
+  for (const AcceleratorRes& a : table_) {
+    Qt::KeyboardModifiers want = (a.modifiers & kAccelAlt ? Qt::AltModifier : Qt::NoModifier) |
+                                 (a.modifiers & kAccelCtrl ? Qt::ControlModifier : Qt::NoModifier);
+    if (mods == want && key->key() == QChar(a.key).toUpper().unicode()) return a.command;
+  }
+  return 0;
+}
+
+bool AcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+    return false;
+  if (!watched->isWidgetType() || QApplication::activeModalWidget()) return false;
+  QWidget* w = static_cast<QWidget*>(watched);
+  if (w->window() != owner_) return false;
+  int command = CommandFor(static_cast<QKeyEvent*>(event));
+  if (!command) return false;
+  if (event->type() == QEvent::ShortcutOverride) {
+    event->accept();
+    return true;
+  }
+  // Like a menu, an accelerator does nothing for a disabled command.
+  if (QAction* act = owner_->Action(command); act && act->isEnabled()) owner_->DoCommand(command);
+  return true;
+}
+
 MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
+  gPatriarch = this;
   setObjectName("Document Window");
   setWindowTitle(ToQString(GetIndString(128, 4)));  // "Tarnwick"
-  workspace_->setBackground(ToQColor(gPatriarchBackColor));
+  workspace_->setBackground(ToQColor(gPanelLightColor));
   setCentralWidget(workspace_);
   resize(640, 480);
+  LoadMenuResource(kMainMenuId, menus_);
+  BuildMenus(menus_);
+  idle_.setInterval(0);
+  connect(&idle_, &QTimer::timeout, this, &MainWindow::IdleCycle);
+
+  RegisterCommand(903, [this] { ShowHelp(this); });
+  RegisterCommand(12916, [this] { close(); });
+}
+
+MainWindow::~MainWindow() {
+  if (gPatriarch == this) gPatriarch = nullptr;
+}
+
+void MainWindow::BuildMenus(const MenuResource& menus) {
+  for (const PopupMenuRes& p : menus.popups) {
+    QMenu* menu = menuBar()->addMenu(ToQString(p.title));
+    popups_.push_back(menu);
+    for (const MenuItemRes& item : p.items) {
+      if (item.id == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      // An item that names an icon shows the icon and the rest of the text;
+      // without such an icon it stays a plain item, number and all.
+      std::string rest;
+      int icon = MenuItemIconId(item.text, &rest);
+      bool withIcon = icon && HasIcon(icon);
+      QAction* a = menu->addAction(ToQString(withIcon ? rest : item.text));
+      if (withIcon) a->setIcon(QIcon(IconPixmap(icon, 32)));
+      a->setObjectName(QStringLiteral("cmd%1").arg(item.id));
+      a->setData(item.id);
+      int id = item.id;
+      connect(a, &QAction::triggered, this, [this, id] { DoCommand(id); });
+      actions_[id] = a;
+      enabled_[id] = !item.greyed;
+    }
+  }
+  static MenuIconStyle* style = new MenuIconStyle;
+  for (QMenu* m : popups_) m->setStyle(style);
+  accelerators_ = new AcceleratorFilter(this, menus.accelerators);
+  qApp->installEventFilter(accelerators_);
+  UpdateCommandStates();
+}
+
+void MainWindow::RegisterCommand(int id, std::function<void()> handler) {
+  handlers_[id] = std::move(handler);
+  UpdateCommandStates();
+}
+
+void MainWindow::SetCommandEnabled(int id, bool enabled) {
+  enabled_[id] = enabled;
+  UpdateCommandStates();
+}
+
+void MainWindow::UpdateCommandStates() {
+  for (auto& [id, action] : actions_)
+    action->setEnabled(handlers_.count(id) && enabled_[id]);
+}
+
+QAction* MainWindow::Action(int id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QMenu* MainWindow::Popup(int index) const {
+  return index >= 0 && index < static_cast<int>(popups_.size()) ? popups_[index] : nullptr;
+}
+
+bool MainWindow::DoCommand(int id) {
+  auto it = handlers_.find(id);
+  if (it == handlers_.end()) return false;
+  it->second();
+  return true;
+}
+
+void MainWindow::SamplingChanged() {
+  if (gSampling && !idle_.isActive()) idle_.start();
+  if (!gSampling) idle_.stop();
+}
+
+// A zero-interval timer fires once per pass of the event loop, after the
+// pending events: every user event is handled between two cycles.
+void MainWindow::IdleCycle() {
+  if (!RunExperimentCycle()) idle_.stop();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  if (isVisible()) gDocDirty = TRUE;
+  QMainWindow::resizeEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  gDone = TRUE;
+  if (gDocDirty) {
+    std::string name = LoadResourceString(12814);
+    switch (ErrorAlert(301, name.c_str())) {
+      case 1:
+        // Without a way to save yet, saving cannot succeed: stay open.
+        if (!saveDocument || saveDocument() != 0) gDone = FALSE;
+        break;
+      case 3:
+        break;
+      default:
+        gDone = FALSE;
+        break;
+    }
+  }
+  if (!gDone) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void ShowHelp(QWidget* owner) {
+  DialogTemplate tpl;
+  if (!LoadDialogTemplate(151, tpl)) {
+    ErrorAlert(203, 20303);
+    return;
+  }
+  AboutDialog about(tpl, owner);
+  about.setObjectName("about151");
+  if (auto* v = qobject_cast<QLabel*>(about.Item(15102)))
+    v->setText(ToQString(FormatVersionText(2, 3, 4, 0)));
+  if (gSignalInterface) {
+    if (auto* m = qobject_cast<QLabel*>(about.Item(15106)))
+      m->setText(ToQString(gSignalInterface->GetModel()));
+    if (auto* v = qobject_cast<QLabel*>(about.Item(15105)))
+      v->setText(ToQString(gSignalInterface->GetVersion()));
+  } else if (auto* m = qobject_cast<QLabel*>(about.Item(15106))) {
+    m->setText(ToQString(GetIndString(129, 7)));  // "ninguno"
+  }
+  if (owner) about.move(owner->frameGeometry().center() - about.rect().center());
+  about.exec();
 }

@@ -1,16 +1,79 @@
-// The program's main window: the workspace that holds every panel window.
+// The program's main window: the workspace that holds every panel window,
+// the menu bar with its accelerators, command dispatch, the idle-time
+// acquisition cycle and the close flow.
 #pragma once
 
 #include <QMainWindow>
+#include <QTimer>
+#include <functional>
+#include <map>
 
+#include "shell/menu_resource.h"
+
+class QAction;
 class QMdiArea;
+class QMenu;
+
+class MainWindow;
+class QKeyEvent;
+
+class AcceleratorFilter : public QObject {
+ public:
+  AcceleratorFilter(MainWindow* owner, std::vector<AcceleratorRes> table);
+  int CommandFor(const QKeyEvent* key) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  MainWindow* owner_;
+  std::vector<AcceleratorRes> table_;
+};
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   MainWindow();
+  ~MainWindow() override;
+
   QMdiArea* Workspace() const { return workspace_; }
 
+  // A command becomes available once something handles it; until then its
+  // menu item stays disabled and its accelerator does nothing.
+  void RegisterCommand(int id, std::function<void()> handler);
+  bool DoCommand(int id);
+  QAction* Action(int id) const;
+  QMenu* Popup(int index) const;
+  // Greyed items (Edit commands, displays) are enabled by the windows.
+  void SetCommandEnabled(int id, bool enabled);
+
+  // Starts or stops the idle-time cycle after gSampling changed.
+  void SamplingChanged();
+
+  // Saving the document, once documents can be saved: 0 on success.
+  std::function<int()> saveDocument;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void BuildMenus(const MenuResource& menus);
+  void UpdateCommandStates();
+  void IdleCycle();
+
   QMdiArea* workspace_;
+  std::vector<QMenu*> popups_;
+  std::map<int, QAction*> actions_;
+  std::map<int, std::function<void()>> handlers_;
+  std::map<int, bool> enabled_;
+  MenuResource menus_;
+  AcceleratorFilter* accelerators_ = nullptr;
+  QTimer idle_;
 };
+
+// The About box (dialog 151), modal over the main window.
+void ShowHelp(QWidget* owner);
+
+// The main window, once it exists.
+MainWindow* Patriarch();

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "gui/bitmaps.h"
 #include "gui/control_colors.h"
 #include "gui/custom_controls.h"
 #include "gui/icons.h"
@@ -120,6 +121,11 @@ QWidget* TemplateDialog::MakeItem(const DialogItemTemplate& item, const std::str
   if (item.className == "Dialog Line") return new DialogLine(this);
   if (item.className == "Dialog Picture") return new DialogPicture(this);
   if (item.className == "Dialog Icon") return new DialogIcon(item.id, this);
+  if (item.className == "Picture") {
+    auto* l = new QLabel(this);
+    l->setPixmap(LoadResourceBitmap(item.resourceId));
+    return l;
+  }
   auto* l = new QLabel(ToQString(text), this);
   l->setWordWrap(true);
   return l;
