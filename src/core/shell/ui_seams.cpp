@@ -21,3 +21,13 @@ void SetConnectProgressSink(ConnectProgressSink* sink) {
   gConnect = sink ? sink : &gHeadlessConnect;
 }
 ConnectProgressSink& ConnectProgress() { return *gConnect; }
+
+namespace {
+InterfaceChooserSink gHeadlessChooser;
+InterfaceChooserSink* gChooser = &gHeadlessChooser;
+}  // namespace
+
+void SetInterfaceChooserSink(InterfaceChooserSink* sink) {
+  gChooser = sink ? sink : &gHeadlessChooser;
+}
+InterfaceChooserSink& InterfaceChooser() { return *gChooser; }

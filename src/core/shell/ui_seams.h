@@ -3,6 +3,7 @@
 // installs real ones; without any, core runs headless.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class ProgressSink {
@@ -61,3 +62,16 @@ class ConnectProgressSink {
 
 void SetConnectProgressSink(ConnectProgressSink* sink);
 ConnectProgressSink& ConnectProgress();
+
+// The interface chooser (dialog 143). Returns the closing button (1
+// "Aceptar", 2 "Cancelar") or 0 when the dialog could not be shown;
+// `selected` holds the preselected model type on entry and the chosen one
+// on return.
+class InterfaceChooserSink {
+ public:
+  virtual ~InterfaceChooserSink() = default;
+  virtual int Choose(int16_t& selected, bool cancelEnabled) { return 0; }
+};
+
+void SetInterfaceChooserSink(InterfaceChooserSink* sink);
+InterfaceChooserSink& InterfaceChooser();

@@ -1,0 +1,119 @@
+#include "drivers/interface_search.h"
+
+#include <map>
+
+#include "platform/clock.h"
+#include "shell/alerts.h"
+#include "shell/strings.h"
+#include "shell/ui_seams.h"
+#include "shell/util.h"
+
+std::string gAdapterName;
+
+namespace {
+
+std::map<int16_t, InterfaceFactory>& Models() {
+  static std::map<int16_t, InterfaceFactory> models;
+  return models;
+}
+
+// Waits while letting window messages run, so dialogs stay painted.
+void PumpingWait(uint32_t ms) {
+  uint32_t start = TickCount();
+  while (TickCount() - start < ms) {
+    Input().PumpMessages();
+    SleepMilliseconds(10);
+  }
+}
+
+void ShowSearchMessage(int16_t result) {
+  ConnectProgress().SetText(GetIndString(200, result));
+  if (GetAlertSink()) GetAlertSink()->Beep();
+  PumpingWait(2000);
+}
+
+// One model's try; returns the object when it is to be held.
+SignalInterface* TryModel(int16_t type, int16_t& last) {
+  SignalInterface* box = MakeInterface(type);
+  if (!box) return nullptr;
+  int16_t result = box->ConnectWithProgress();
+  last = result;
+  bool hold = result == 0 || result == 20002 || result == 20009;
+  if (type == kWren) hold = result == 0;
+  if (hold) return box;
+  if ((type == kHeron || type == kWren) && result != 20001) ShowSearchMessage(result);
+  delete box;
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterInterfaceModel(int16_t type, InterfaceFactory factory) {
+  Models()[type] = std::move(factory);
+}
+
+void ClearInterfaceModels() { Models().clear(); }
+
+SignalInterface* MakeInterface(int16_t type) {
+  auto it = Models().find(type);
+  if (it == Models().end()) return nullptr;
+  SignalInterface* box = it->second();
+  if (box && box->Exception()) {
+    delete box;
+    return nullptr;
+  }
+  return box;
+}
+
+SignalInterface* GetInterface() {
+  ConnectProgressSink& progress = ConnectProgress();
+  progress.Open();
+  progress.SetText(GetIndString(129, 5));  // "Buscando una interface del Tarnwick..."
+  progress.SetIcons(750, 9173);
+  PumpingWait(1000);
+  bool leaveOutScsi = IsModifierKeyDown() == 3;
+  if (leaveOutScsi) progress.SetIcons(750, 9174);
+
+  SignalInterface* held = nullptr;
+  int16_t last = 20001;
+  for (;;) {
+    for (int16_t type : {kEgret, kKite, kHeron, kWren}) {
+      if (held) break;
+      if (type == kKite && leaveOutScsi) continue;
+      held = TryModel(type, last);
+    }
+    if (held && held->Connected()) break;
+    std::string message = GetIndString(200, last);
+    int16_t answer = ErrorAlert(200, message.c_str(), gAdapterName.c_str());
+    if (answer == 1) {
+      delete held;
+      held = nullptr;
+      continue;
+    }
+    if (!held) {
+      progress.Close();
+      Boolean unchanged = TRUE;
+      return ChooseInterface(nullptr, &unchanged);
+    }
+    break;
+  }
+  progress.Close();
+  return held;
+}
+
+SignalInterface* ChooseInterface(SignalInterface* current, Boolean* unchanged) {
+  int16_t selected = current ? current->GetType() : kEgret;
+  int result = InterfaceChooser().Choose(selected, current != nullptr);
+  if (result == 0) {
+    ErrorAlert(203, 20303);
+    return nullptr;
+  }
+  if (result != 1) {
+    if (unchanged) *unchanged = TRUE;
+    return current;
+  }
+  if (unchanged) *unchanged = FALSE;
+  if (current && current->GetType() == selected) return current;
+  delete current;
+  return MakeInterface(selected);
+}

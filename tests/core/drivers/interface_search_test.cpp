@@ -1,0 +1,156 @@
+// The start-up search and the chooser over scripted models.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "../shell/recording_alert_sink.h"
+#include "drivers/interface_search.h"
+#include "platform/clock.h"
+#include "shell/ui_seams.h"
+
+namespace {
+
+// A model whose Connect() answers from a script, one result per try.
+std::map<int16_t, std::vector<int16_t>> gScript;
+std::vector<int16_t> gTried;
+
+class ScriptedBox : public SignalInterface {
+ public:
+  explicit ScriptedBox(int16_t t) { type = t; }
+  int16_t Connect() override {
+    gTried.push_back(type);
+    auto& results = gScript[type];
+    int16_t r = results.empty() ? 20001 : results.front();
+    if (!results.empty()) results.erase(results.begin());
+    if (r == 0) connected = 1;
+    return r;
+  }
+  int16_t NumAnalog() override { return 3; }
+  int16_t NumDigital() override { return 0; }
+  uint32_t MinSamplePeriod(int16_t) override { return 100; }
+  uint32_t MaxSamplePeriod() override { return 100000; }
+  Boolean HasAnalogOutput() override { return FALSE; }
+  int16_t MaxGain(uint8_t) override { return 1; }
+  int16_t StartData(uint32_t, int16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t,
+                    const uint8_t*, Boolean) override { return 0; }
+  int16_t RestartData(uint32_t, int16_t) override { return 0; }
+  int16_t GetData(uint8_t*, int32_t& size) override { size = 0; return 0; }
+  int16_t ReadOneAnalog(uint8_t, int, double*) override { return -1; }
+  int16_t StopData() override { return 0; }
+};
+
+struct ScriptedChooser : InterfaceChooserSink {
+  int result = 1;
+  int16_t pick = kHeron;
+  int16_t preselected = 0;
+  bool cancelEnabled = true;
+  int Choose(int16_t& selected, bool cancel) override {
+    preselected = selected;
+    cancelEnabled = cancel;
+    selected = pick;
+    return result;
+  }
+};
+
+struct ScriptedKeys : InputSink {
+  bool altCtrl = false;
+  bool ControlDown() override { return altCtrl; }
+  bool AltDown() override { return altCtrl; }
+};
+
+class Search : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseManualClock(true);
+    SetAlertSink(&alerts);
+    SetInterfaceChooserSink(&chooser);
+    SetInputSink(&keys);
+    gScript.clear();
+    gTried.clear();
+    for (int16_t t : {kKite, kWren, kHeron, kEgret})
+      RegisterInterfaceModel(t, [t] { return new ScriptedBox(t); });
+  }
+  void TearDown() override {
+    ClearInterfaceModels();
+    SetAlertSink(nullptr);
+    SetInterfaceChooserSink(nullptr);
+    SetInputSink(nullptr);
+    UseManualClock(false);
+  }
+  RecordingAlertSink alerts;
+  ScriptedChooser chooser;
+  ScriptedKeys keys;
+};
+
+TEST_F(Search, FindsTheFirstModelThatAnswers) {
+  gScript[kHeron] = {0};
+  std::unique_ptr<SignalInterface> box(GetInterface());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->GetType(), kHeron);
+  EXPECT_EQ(gTried, (std::vector<int16_t>{kEgret, kKite, kHeron}));
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_FALSE(ConnectProgress().IsOpen());
+}
+
+TEST_F(Search, AltCtrlLeavesOutTheScsiModel) {
+  keys.altCtrl = true;
+  gScript[kWren] = {0};
+  std::unique_ptr<SignalInterface> box(GetInterface());
+  EXPECT_EQ(gTried, (std::vector<int16_t>{kEgret, kHeron, kWren}));
+}
+
+TEST_F(Search, NothingFoundRetriesThenChoosesAModel) {
+  alerts.answers = {1, 2};  // "Intentar Otra Vez", then "Continuar Sin Interface"
+  chooser.pick = kWren;
+  std::unique_ptr<SignalInterface> box(GetInterface());
+  EXPECT_EQ(gTried.size(), 8u);  // every model, twice
+  ASSERT_EQ(alerts.shown.size(), 2u);
+  EXPECT_EQ(alerts.shown[0].templateId, 200);
+  EXPECT_EQ(alerts.shown[0].params[0], "No se puede encontrar Interface.");
+  EXPECT_FALSE(chooser.cancelEnabled);  // some model is always chosen
+  EXPECT_EQ(chooser.preselected, kEgret);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->GetType(), kWren);
+  EXPECT_EQ(box->Connected(), FALSE);
+}
+
+TEST_F(Search, AHeldBoxThatFailedToStartIsKept) {
+  gScript[kEgret] = {20002};
+  alerts.answers = {2};
+  std::unique_ptr<SignalInterface> box(GetInterface());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->GetType(), kEgret);
+  EXPECT_EQ(gTried, (std::vector<int16_t>{kEgret}));  // nobody else tried while held
+  EXPECT_EQ(alerts.shown[0].params[0], "No se logr\xF3 arrancar Interface.");
+}
+
+TEST_F(Search, WithNoModelsTheSearchReportsNoInterface) {
+  ClearInterfaceModels();
+  alerts.answers = {2};
+  chooser.result = 1;
+  EXPECT_EQ(GetInterface(), nullptr);
+  EXPECT_EQ(alerts.shown[0].params[0], "No se puede encontrar Interface.");
+}
+
+TEST_F(Search, ChooserAnswers) {
+  auto* current = new ScriptedBox(kHeron);
+  Boolean unchanged = FALSE;
+  chooser.result = 2;  // "Cancelar": the same object, unchanged
+  EXPECT_EQ(ChooseInterface(current, &unchanged), current);
+  EXPECT_EQ(unchanged, TRUE);
+  EXPECT_EQ(chooser.preselected, kHeron);
+  chooser.result = 1;
+  chooser.pick = kHeron;  // the same model again: reconnect it
+  EXPECT_EQ(ChooseInterface(current, &unchanged), current);
+  EXPECT_EQ(unchanged, FALSE);
+  chooser.pick = kKite;  // another model: a new, unconnected object
+  std::unique_ptr<SignalInterface> other(ChooseInterface(current, &unchanged));
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->GetType(), kKite);
+  chooser.result = 0;  // the dialog could not be shown
+  EXPECT_EQ(ChooseInterface(nullptr, &unchanged), nullptr);
+  EXPECT_EQ(alerts.shown.back().templateId, 203);
+}
+
+}  // namespace
