@@ -1,4 +1,4 @@
-// Tarnwick: start-up and the event loop.
+// Tarnwick: the command line, start-up and the event loop.
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -7,34 +7,52 @@
 #include <cstring>
 
 #include "gui/main_window.h"
-#include "gui/qt_seams.h"
-#include "drivers/signal_interface.h"
-#include "shell/drawing_objects.h"
+#include "gui/startup.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: tarnwick [options] [DOCUMENT.TWX]\n"
-    "  --help       show this help and exit\n"
-    "  --version    show the version and exit\n";
+    "  --port DEV        look for a box on DEV (may be given more than once)\n"
+    "  --simulate MODEL  start a simulated box of MODEL and look there first\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n";
+
+// Returns -1 to go on, or the exit code.
+int ParseCommandLine(int argc, char** argv, StartupOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!std::strcmp(a, "--help")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (!std::strcmp(a, "--version")) {
+      std::printf("Tarnwick %s\n", TARNWICK_VERSION);
+      return 0;
+    }
+    if (!std::strcmp(a, "--port") || !std::strcmp(a, "--simulate")) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "tarnwick: %s needs a value\n%s", a, kUsage);
+        return 2;
+      }
+      QString value = QString::fromLocal8Bit(argv[++i]);
+      if (a[2] == 'p') options.ports << value; else options.simulateModel = value;
+      continue;
+    }
+    if (a[0] == '-' && a[1] == '-') {
+      std::fprintf(stderr, "tarnwick: unknown option %s\n%s", a, kUsage);
+      return 2;
+    }
+    options.document = QString::fromLocal8Bit(a);
+  }
+  return -1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("Tarnwick %s\n", TARNWICK_VERSION);
-      return 0;
-    }
-    if (argv[i][0] == '-' && argv[i][1] == '-') {
-      std::fprintf(stderr, "tarnwick: unknown option %s\n%s", argv[i], kUsage);
-      return 2;
-    }
-  }
+  StartupOptions options;
+  if (int code = ParseCommandLine(argc, argv, options); code >= 0) return code;
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tarnwick");
@@ -45,14 +63,17 @@ int main(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtSpanish);
 
-  CreateDrawingObjects();
-  InstallQtSeams();
+  if (!options.simulateModel.isEmpty())
+    std::fprintf(stderr, "tarnwick: no simulated %s box in this build yet\n",
+                 options.simulateModel.toLocal8Bit().constData());
+  if (!options.document.isEmpty())
+    std::fprintf(stderr, "tarnwick: opening documents is not in this build yet: %s\n",
+                 options.document.toLocal8Bit().constData());
 
-  MainWindow window;
-  SetAlertOwner(&window);
-  window.show();
+  auto window = InitApplication(options);
+  if (!window) return 1;
   int code = app.exec();
-  delete gSignalInterface;
-  gSignalInterface = nullptr;
+  window.reset();
+  ShutdownApplication();
   return code;
 }

@@ -1,5 +1,6 @@
 #include "gui/qt_seams.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -154,11 +155,67 @@ bool QtInputSink::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+void QtConnectProgressSink::Open() {
+  if (window_) return;
+  DialogTemplate tpl;
+  if (!LoadDialogTemplate(133, tpl)) return;
+  window_ = new TemplateDialog(tpl, gAlertOwner);
+  window_->setObjectName("progress133");
+  window_->setModal(false);
+  window_->setAttribute(Qt::WA_DeleteOnClose);
+  CenterOn(window_, gAlertOwner);
+  window_->show();
+  QCoreApplication::processEvents();
+}
+
+void QtConnectProgressSink::Close() {
+  if (window_) window_->close();
+  window_ = nullptr;
+}
+
+void QtConnectProgressSink::SetText(const std::string& text) {
+  ConnectProgressSink::SetText(text);
+  if (!window_) return;
+  if (auto* label = qobject_cast<QLabel*>(window_->Item(13302))) label->setText(ToQString(text));
+  QCoreApplication::processEvents();
+}
+
+void QtConnectProgressSink::SetIcons(int first, int second) {
+  DialogIcon::SetDialogIcons(first, second);
+  if (window_) window_->update();
+  for (QWidget* w : window_ ? window_->findChildren<QWidget*>() : QList<QWidget*>()) w->update();
+}
+
+int QtInterfaceChooserSink::Choose(int16_t& selected, bool cancelEnabled) {
+  DialogTemplate tpl;
+  if (!qApp || !LoadDialogTemplate(143, tpl)) return 0;
+  TemplateDialog dialog(tpl, gAlertOwner);
+  dialog.setObjectName("chooser143");
+  // Model types 1..4 and their buttons.
+  const int buttons[] = {0, 14306, 14308, 14307, 14309};
+  if (selected >= 1 && selected <= 4)
+    if (auto* b = qobject_cast<QAbstractButton*>(dialog.Item(buttons[selected])))
+      b->setChecked(true);
+  if (auto* cancel = dialog.Item(2)) cancel->setEnabled(cancelEnabled);
+  CenterOn(&dialog, gAlertOwner);
+  int result = dialog.exec();
+  for (int16_t type = 1; type <= 4; ++type)
+    if (auto* b = qobject_cast<QAbstractButton*>(dialog.Item(buttons[type])); b && b->isChecked())
+      selected = type;
+  // Escape cannot cancel when "Cancelar" is off: a model is always chosen.
+  if (result == 2 && !cancelEnabled) result = 1;
+  return result;
+}
+
 void InstallQtSeams() {
   static QtAlertSink alerts;
   static QtProgressSink progress;
   static QtInputSink* input = new QtInputSink;
+  static QtConnectProgressSink connect;
+  static QtInterfaceChooserSink chooser;
   SetAlertSink(&alerts);
   SetProgressSink(&progress);
   SetInputSink(input);
+  SetConnectProgressSink(&connect);
+  SetInterfaceChooserSink(&chooser);
 }

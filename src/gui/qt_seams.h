@@ -64,3 +64,23 @@ class QtInputSink : public QObject, public InputSink {
 
 // Installs all three; called once at start-up (and by GUI tests).
 void InstallQtSeams();
+
+// The interface search progress (dialog 133), modeless over the owner.
+class QtConnectProgressSink : public ConnectProgressSink {
+ public:
+  bool IsOpen() override { return window_ != nullptr; }
+  void Open() override;
+  void Close() override;
+  void SetText(const std::string& text) override;
+  void SetIcons(int first, int second) override;
+  TemplateDialog* Window() const { return window_; }
+
+ private:
+  QPointer<TemplateDialog> window_;
+};
+
+// The interface chooser (dialog 143).
+class QtInterfaceChooserSink : public InterfaceChooserSink {
+ public:
+  int Choose(int16_t& selected, bool cancelEnabled) override;
+};

@@ -1,0 +1,65 @@
+// Start-up on a machine with no box: the search progress, alert 200, the
+// chooser, then the main window.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "drivers/interface_search.h"
+#include "gui/main_window.h"
+#include "gui/startup.h"
+#include "gui/template_dialog.h"
+#include "gui_test_util.h"
+
+class StartupTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void noBoxLeadsThroughTheChooserToTheMainWindow() {
+    QStringList seen;
+    bool chooserCancelEnabled = true;
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == "progress133" && !seen.contains("progress133")) {
+          seen << "progress133";
+          SaveScreenshot(w, "progress_133");
+        }
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      seen << modal->objectName();
+      if (modal->objectName() == "alert200") {
+        QTest::mouseClick(modal->findChild<QPushButton*>("2"), Qt::LeftButton);
+      } else if (modal->objectName() == "chooser143") {
+        SaveScreenshot(modal, "chooser_143");
+        chooserCancelEnabled = modal->findChild<QPushButton*>("2")->isEnabled();
+        QVERIFY(modal->findChild<QAbstractButton*>("14309")->isChecked());  // Egret first
+        QTest::mouseClick(modal->findChild<QPushButton*>("1"), Qt::LeftButton);
+      }
+    });
+    watcher.start();
+    auto window = InitApplication(StartupOptions{});
+    watcher.stop();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(seen.filter("alert200").size(), 1);
+    QVERIFY(seen.contains("chooser143"));
+    QVERIFY(seen.contains("progress133"));
+    QVERIFY(!chooserCancelEnabled);
+    QCOMPARE(gSignalInterface, nullptr);  // no box model is built in yet
+    for (QWidget* w : QApplication::topLevelWidgets())
+      QVERIFY(!(w->isVisible() && w->objectName() == "splash130"));
+    ShutdownApplication();
+  }
+
+  void splashShowsTheVersion() {
+    std::unique_ptr<TemplateDialog> splash(ShowSplash());
+    QVERIFY(splash);
+    SaveScreenshot(splash.get(), "splash_130");
+    QCOMPARE(splash->findChild<QWidget*>("13002")->property("text").toString(), QString("2.3.4"));
+  }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"
