@@ -7,7 +7,7 @@
 namespace {
 QString BitmapPath(int id) {
   for (const char* ext : {".xpm", ".svg"}) {
-    QString path = QStringLiteral(":/icons/%1%2").arg(id).arg(QLatin1String(ext));
+    QString path = QStringLiteral(":/bitmaps/%1%2").arg(id).arg(QLatin1String(ext));
     if (QFile::exists(path)) return path;
   }
   return {};

@@ -13,6 +13,7 @@
 
 #include "drivers/signal_interface.h"
 #include "gui/icons.h"
+#include "gui/panel_window.h"
 #include "gui/qt_dc.h"
 #include "gui/qt_seams.h"
 #include "gui/qt_text.h"
@@ -96,6 +97,30 @@ MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
   connect(&idle_, &QTimer::timeout, this, &MainWindow::IdleCycle);
 
   RegisterCommand(903, [this] { ShowHelp(this); });
+  // Commands on the top panel window.
+  auto onTop = [](auto op) {
+    return [op] {
+      if (PanelWindow* top = TopPanelWindow()) op(top);
+    };
+  };
+  RegisterCommand(12904, onTop([](PanelWindow* w) {
+    if (w->Close()) gDocDirty = TRUE;
+  }));
+  RegisterCommand(12910, onTop([](PanelWindow* w) { w->Print(); }));
+  RegisterCommand(12913, onTop([](PanelWindow* w) { w->Export(TRUE); }));
+  for (int id : {13001, 13002, 13003, 13004, 13006})
+    RegisterCommand(id, onTop([id](PanelWindow* w) {
+      w->Edit(id);
+      if (id == 13001 || id == 13003 || id == 13004) gDocDirty = TRUE;
+    }));
+  RegisterCommand(13208, onTop([](PanelWindow* w) {
+    gDocDirty = TRUE;
+    w->Configure();
+  }));
+  RegisterCommand(13209, onTop([](PanelWindow* w) {
+    gDocDirty = TRUE;
+    w->Close();  // hides it; the next window becomes top and is activated
+  }));
   RegisterCommand(12916, [this] { close(); });
 }
 
@@ -174,6 +199,20 @@ void MainWindow::SamplingChanged() {
 // pending events: every user event is handled between two cycles.
 void MainWindow::IdleCycle() {
   if (!RunExperimentCycle()) idle_.stop();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (PanelWindow* top = TopPanelWindow()) {
+    PanelMessage msg;
+    msg.kind = PanelMessage::kKeyDown;
+    msg.key = event->key();
+    msg.text = event->text();
+    msg.modifiers = static_cast<int>(event->modifiers());
+    msg.source = this;
+    top->Type(msg);
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -132,3 +132,29 @@ void FitStringToWidth(char* text, int16_t width, Dc& dc) {
   while (n > 0 && dc.TextWidth(std::string_view(text, n)) > width) --n;
   text[n] = '\0';
 }
+
+void DrawWrappedText(Dc& dc, const Rect& r, const std::string& text) {
+  int16_t width = WidthOfRectangle(r);
+  int16_t y = r.top;
+  size_t pos = 0;
+  while (pos < text.size() && y <= r.bottom) {
+    // The longest run of words that fits; a single long word is cut.
+    size_t end = pos, lastFit = pos;
+    while (end < text.size() && text[end] != '\n') {
+      size_t next = text.find_first_of(" \n", end + 1);
+      if (next == std::string::npos) next = text.size();
+      if (dc.TextWidth(std::string_view(text).substr(pos, next - pos)) > width) break;
+      lastFit = end = next;
+    }
+    if (lastFit == pos) {
+      lastFit = pos + 1;
+      while (lastFit < text.size() && text[lastFit] != '\n' &&
+             dc.TextWidth(std::string_view(text).substr(pos, lastFit - pos + 1)) <= width)
+        ++lastFit;
+    }
+    dc.TextOut(r.left, y, std::string_view(text).substr(pos, lastFit - pos));
+    y = static_cast<int16_t>(y + dc.TextHeight("X"));
+    pos = lastFit;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n')) ++pos;
+  }
+}

@@ -33,3 +33,6 @@ int16_t StringHeight(const char* text, Dc& dc);
 int16_t StringAscentHeight(const char* text, Dc& dc);
 int16_t StringDescentHeight(const char* text, Dc& dc);
 void FitStringToWidth(char* text, int16_t width, Dc& dc);
+
+// `text` wrapped at blanks to the width of `r`, line by line from its top.
+void DrawWrappedText(Dc& dc, const Rect& r, const std::string& text);

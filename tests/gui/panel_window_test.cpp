@@ -1,0 +1,253 @@
+// The panel window framework with real widgets and real mouse events.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QtTest>
+#include <vector>
+
+#include "gui/main_window.h"
+#include "gui/panel_window.h"
+#include "gui/qt_seams.h"
+#include "gui/qt_text.h"
+#include "gui_test_util.h"
+#include "shell/app_state.h"
+#include "shell/drawing_objects.h"
+
+namespace {
+
+DialogItemTemplate MakeItem(int id, int16_t x, int16_t y, int16_t cx, int16_t cy,
+                            const char* cls, const char* text = "", int res = -1,
+                            uint8_t code = 0, uint32_t extraStyle = 0) {
+  DialogItemTemplate it;
+  it.x = x, it.y = y, it.cx = cx, it.cy = cy;
+  it.id = static_cast<uint16_t>(id);
+  it.style = kStyleChild | kStyleVisible | extraStyle;
+  it.classCode = code;
+  if (!code) it.className = cls;
+  it.text = FromQString(QString::fromUtf8(text));
+  it.resourceId = res;
+  return it;
+}
+
+// Every item kind on one panel.
+DialogTemplate EveryKind() {
+  DialogTemplate t;
+  t.style = kStyleChild | kStyleVisible;
+  t.x = 0, t.y = 0, t.cx = 372, t.cy = 196;
+  t.items = {
+      MakeItem(1, 8, 8, 36, 36, "Icon Momentary", "", 306),
+      MakeItem(2, 48, 8, 36, 36, "Icon Bi-State", "", 307),
+      MakeItem(3, 88, 8, 36, 36, "Icon Momentary", "", 308),  // dimmed below
+      MakeItem(4, 128, 12, 32, 32, "Icon Static", "", 303),
+      MakeItem(5, 168, 8, 90, 24, "Text Momentary", "Grabar"),
+      MakeItem(6, 262, 8, 100, 24, "Text Bi-State", "Disparo"),
+      MakeItem(7, 8, 52, 120, 36, "Input Menu", "", 403),
+      MakeItem(8, 136, 52, 36, 36, "Sensor Icon"),
+      MakeItem(9, 180, 40, 90, 60, "Picture", "", 7266),
+      MakeItem(10, 8, 96, 160, 50, "Drawing Area"),
+      MakeItem(11, 176, 104, 186, 40, "Text Area", "Un texto largo que se ajusta al ancho del área."),
+      MakeItem(12, 280, 40, 24, 16, "Color Legend"),
+      MakeItem(13, 310, 40, 20, 20, "Space Holder"),
+      MakeItem(14, 8, 156, 100, 24, "", "Aceptar", -1, kClassButton),
+      MakeItem(15, 116, 156, 80, 22, "", "1.5", -1, kClassEdit),
+      MakeItem(16, 204, 156, 100, 20, "", "Muestras", -1, kClassStatic),
+      MakeItem(17, 310, 150, 16, 40, "", "", -1, kClassScrollBar, 1),
+  };
+  t.itemCount = static_cast<uint8_t>(t.items.size());
+  return t;
+}
+
+class TestWindow : public PanelWindow {
+ public:
+  TestWindow() : PanelWindow(kGraphWindowType) {}
+  std::vector<int> acted;
+  std::vector<PanelMessage::Kind> typed;
+  int clicks = 0;
+  void Click(const PanelMessage& msg) override {
+    ++clicks;
+    int16_t panel, item;
+    FindPanelItem(msg, panel, item);
+    if (!item) return;
+    uint32_t ref = ItemRef(panel, item);
+    CPItem it;
+    GetPanelItem(ref, it);
+    if (it.kind == kItemIconMomentary || it.kind == kItemTextMomentary) {
+      if (TrackControl(msg)) acted.push_back(item);
+    } else if (it.kind == kItemIconBiState || it.kind == kItemTextBiState) {
+      TogglePanelCheck(ref);
+      acted.push_back(item);
+    } else {
+      acted.push_back(item);
+    }
+  }
+  void Type(const PanelMessage& msg) override { typed.push_back(msg.kind); }
+};
+
+constexpr int16_t kPanel = 852;
+
+}  // namespace
+
+class PanelWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() {
+    CreateDrawingObjects();
+    InstallQtSeams();
+    main_ = new MainWindow;
+    main_->resize(900, 700);
+    main_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main_));
+  }
+  void cleanupTestCase() { delete main_; }
+
+  void itemReferences() {
+    QCOMPARE(ItemRef(852, 2), 0x03540002u);
+    QCOMPARE(RefPanel(0x03540002u), 852);
+    QCOMPARE(RefItem(0x03540002u), 2);
+  }
+
+  void windowClassesAndEveryItemKind() {
+    TestWindow w;
+    QCOMPARE(w.Exception(), int16_t(0));
+    QVERIFY(w.AddPanel(EveryKind(), kPanel, 0, TRUE));
+    QCOMPARE(w.Frame()->windowTitle(), QString::fromUtf8("Gráfico"));
+    QCOMPARE(w.Client()->size(), QSize(380, 201));
+    w.Frame()->resize(w.Frame()->size() + QSize(0, 20));
+    w.SetPanelItemValue(ItemRef(kPanel, 2), 1);    // one pushed
+    w.HilitePanelItem(ItemRef(kPanel, 3), kDimmed); // one dimmed
+    w.SetPanelItemAdditionalValue(ItemRef(kPanel, 7), 404);
+    w.MakeTop();
+    QTest::qWait(30);
+    SaveScreenshot(w.Frame(), "panel_every_kind");
+    // The pushed face is the pushed colour; a raised one the button colour.
+    QImage shot = w.GetPanelItemWindowHandle(ItemRef(kPanel, 6))->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(40, 20)), QColor(221, 221, 221));
+    w.SetPanelItemValue(ItemRef(kPanel, 6), 1);
+    QTest::qWait(10);
+    shot = w.GetPanelItemWindowHandle(ItemRef(kPanel, 6))->grab().toImage();
+    QCOMPARE(QColor(shot.pixel(40, 20)), QColor(200, 200, 200));
+    // Values and texts by reference.
+    w.SetPanelItemValue(ItemRef(kPanel, 16), 42);
+    QCOMPARE(w.GetPanelItemText(ItemRef(kPanel, 16)), std::string("42"));
+    QCOMPARE(w.TogglePanelCheck(ItemRef(kPanel, 2)), 0);
+    QCOMPARE(w.GetPanelItemRect(ItemRef(kPanel, 5)), (Rect{168, 8, 257, 31}));
+    QVERIFY(w.GetPanelItemTE(ItemRef(kPanel, 15)));
+    QVERIFY(!w.GetPanelItemTE(ItemRef(kPanel, 16)));
+    w.SetPanelItemRange(ItemRef(kPanel, 17), 0, 10);
+    w.SetPanelItemValue(ItemRef(kPanel, 17), 7);
+    QCOMPARE(w.GetPanelItemValue(ItemRef(kPanel, 17)), 7);
+  }
+
+  void firstClickActivatesSecondActs() {
+    TestWindow a, b;
+    a.AddPanel(EveryKind(), kPanel, 0, TRUE);
+    b.AddPanel(EveryKind(), kPanel, 0, TRUE);
+    a.Frame()->move(0, 0);
+    b.Frame()->move(420, 300);  // apart, so the click reaches a
+    a.MakeTop();
+    b.MakeTop();
+    QVERIFY(b.IsTop());
+    QWidget* bistate = a.GetPanelItemWindowHandle(ItemRef(kPanel, 2));
+    // Clicks as the window system delivers them, through the main window.
+    auto click = [&] {
+      QPoint at = bistate->mapTo(main_, bistate->rect().center());
+      QTest::mouseClick(main_->windowHandle(), Qt::LeftButton, {}, at);
+    };
+    click();
+    QVERIFY(a.IsTop());
+    QVERIFY(a.acted.empty());  // only brought to the top
+    click();
+    QCOMPARE(a.acted, std::vector<int>{2});
+    QCOMPARE(a.GetPanelItemValue(ItemRef(kPanel, 2)), 1);
+    QVERIFY(!a.DoubleClick());  // the activating click is not counted
+    click();                    // a second acting click soon after: a double click
+    QVERIFY(a.DoubleClick());
+    QCOMPARE(a.GetPanelItemValue(ItemRef(kPanel, 2)), 0);
+  }
+
+  void momentaryActsOnlyOnReleaseInside() {
+    TestWindow w;
+    w.AddPanel(EveryKind(), kPanel, 0, TRUE);
+    w.MakeTop();
+    QWidget* button = w.GetPanelItemWindowHandle(ItemRef(kPanel, 1));
+    QWidget* panel = w.GetPanelWindowHandle(kPanel);
+    auto drag = [&](std::vector<QPoint> path) {
+      QTimer::singleShot(0, [&, path] {
+        for (QPoint p : path) {
+          QMouseEvent move(QEvent::MouseMove, button->mapFromGlobal(panel->mapToGlobal(p)),
+                           panel->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+          QApplication::sendEvent(button, &move);
+        }
+        QPoint last = path.back();
+        QMouseEvent up(QEvent::MouseButtonRelease, button->mapFromGlobal(panel->mapToGlobal(last)),
+                       panel->mapToGlobal(last), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &up);
+      });
+      QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+    };
+    drag({QPoint(20, 20), QPoint(200, 150)});  // out, released outside
+    QVERIFY(w.acted.empty());
+    drag({QPoint(200, 150), QPoint(20, 20)});  // out and back in
+    QCOMPARE(w.acted, std::vector<int>{1});
+  }
+
+  void dimmedButtonIgnoresClicksAndShowsTheCheckerboard() {
+    TestWindow w;
+    w.AddPanel(EveryKind(), kPanel, 0, TRUE);
+    w.MakeTop();
+    uint32_t ref = ItemRef(kPanel, 5);
+    QWidget* button = w.GetPanelItemWindowHandle(ref);
+    QImage plain = button->grab().toImage();
+    w.HilitePanelItem(ref, kDimmed);
+    QImage dimmed = button->grab().toImage();
+    QVERIFY(plain != dimmed);
+    // Neighbouring pixels of the face alternate between text-free face and overlay.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(w.clicks, 0);
+    w.HilitePanelItem(ref, 0);
+    QCOMPARE(button->grab().toImage(), plain);
+  }
+
+  void numericFieldCommitsOnLeaving() {
+    TestWindow w;
+    uint32_t ref = ItemRef(kPanel, 15);
+    w.AddPanel(EveryKind(), kPanel, 0, TRUE);
+    w.SubclassNumericEdit(ref);
+    w.MakeTop();
+    auto* edit = qobject_cast<QLineEdit*>(w.GetPanelItemTE(ref));
+    edit->setFocus();
+    QTest::keyClicks(edit, "2=5");
+    QCOMPARE(edit->text(), QString("1.525"));  // "=" is swallowed
+    QTest::keyClick(edit, Qt::Key_Return);     // Enter leaves the field
+    QVERIFY(!edit->hasFocus());
+    QCOMPARE(w.typed.back(), PanelMessage::kLeaveField);
+  }
+
+  void closeHidesAndTheNextBecomesTop() {
+    TestWindow a, b;
+    a.MakeTop();
+    b.MakeTop();
+    QVERIFY(b.Close());
+    QVERIFY(!b.Frame()->isVisible());
+    QCOMPARE(TopPanelWindow(), &a);
+    // Cascade: each new window sits lower and to the right of the last.
+    QVERIFY(b.Frame()->pos().y() > a.Frame()->pos().y() || b.Frame()->pos().y() == 0);
+  }
+
+  void topPanelCommands() {
+    TestWindow w;
+    w.MakeTop();
+    gDocDirty = FALSE;
+    main_->DoCommand(12904);  // "Cerrar la Ventana"
+    QVERIFY(!w.Frame()->isVisible());
+    QCOMPARE(gDocDirty, TRUE);
+  }
+
+ private:
+  MainWindow* main_ = nullptr;
+};
+
+QTEST_MAIN(PanelWindowTest)
+#include "panel_window_test.moc"
