@@ -7,9 +7,6 @@
 
 #include "draw/dc.h"
 
-// A logical palette: the colour entries, in order.
-using LogPalette = std::vector<Color>;
-
 // Loads bitmap resource `id`. With `palette`, the bitmap's own colour table
 // is handed back (bitmaps of up to 8 bits a pixel: 2^bits entries; none
 // above); without, the program's palette serves, as on any true-colour screen.

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QApplication>
+#include <QSessionManager>
 #include <QKeyEvent>
 #include <QProxyStyle>
 #include <QShortcut>
@@ -50,6 +51,26 @@ class MenuIconStyle : public QProxyStyle {
 
 MainWindow* Patriarch() { return gPatriarch; }
 
+int gIndexBM = 0;
+
+int MakeIconMenuItems(QMenu* menu) {
+  static MenuIconStyle* style = new MenuIconStyle;
+  int made = 0;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator() || a->data().toInt() == 0) continue;
+    // Without such an icon the item stays plain, number and all.
+    std::string rest;
+    int icon = MenuItemIconId(FromQString(a->text()), &rest);
+    if (!icon || !HasIcon(icon) || gIndexBM >= kMaxMenuBitmaps) continue;
+    a->setIcon(QIcon(IconPixmap(icon, 32)));
+    a->setText(ToQString(rest));
+    ++gIndexBM;
+    ++made;
+  }
+  if (made) menu->setStyle(style);
+  return made;
+}
+
 // The accelerator table is looked at before anything else, menu mnemonics
 // included (Alt+E is "Ajustar ventana activa", not the Edit menu): a key of
 // the table overrides every shortcut and is taken when it arrives.
@@ -92,7 +113,14 @@ MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
   setCentralWidget(workspace_);
   resize(640, 480);
   LoadMenuResource(kMainMenuId, menus_);
+  gIndexBM = 0;
   BuildMenus(menus_);
+  // The desktop session ending: offer to save, but never hold the end up.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+    if (!gDocDirty) return;
+    std::string name = LoadResourceString(12814);
+    if (ErrorAlert(301, name.c_str()) == 1 && saveDocument) saveDocument();
+  });
   idle_.setInterval(0);
   connect(&idle_, &QTimer::timeout, this, &MainWindow::IdleCycle);
 
@@ -137,13 +165,7 @@ void MainWindow::BuildMenus(const MenuResource& menus) {
         menu->addSeparator();
         continue;
       }
-      // An item that names an icon shows the icon and the rest of the text;
-      // without such an icon it stays a plain item, number and all.
-      std::string rest;
-      int icon = MenuItemIconId(item.text, &rest);
-      bool withIcon = icon && HasIcon(icon);
-      QAction* a = menu->addAction(ToQString(withIcon ? rest : item.text));
-      if (withIcon) a->setIcon(QIcon(IconPixmap(icon, 32)));
+      QAction* a = menu->addAction(ToQString(item.text));
       a->setObjectName(QStringLiteral("cmd%1").arg(item.id));
       a->setData(item.id);
       int id = item.id;
@@ -152,8 +174,9 @@ void MainWindow::BuildMenus(const MenuResource& menus) {
       enabled_[id] = !item.greyed;
     }
   }
-  static MenuIconStyle* style = new MenuIconStyle;
-  for (QMenu* m : popups_) m->setStyle(style);
+  // Icon items are made on the Experiment and Display menus.
+  for (int index : {2, 3})
+    if (QMenu* m = Popup(index)) MakeIconMenuItems(m);
   accelerators_ = new AcceleratorFilter(this, menus.accelerators);
   qApp->installEventFilter(accelerators_);
   UpdateCommandStates();

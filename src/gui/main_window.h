@@ -73,6 +73,13 @@ class MainWindow : public QMainWindow {
   QTimer idle_;
 };
 
+// Turns the items of `menu` whose text begins with an icon number into
+// icon items (the icon, then the rest of the text), while fewer than
+// kMaxMenuBitmaps are in use; returns how many it made.
+constexpr int kMaxMenuBitmaps = 20;
+extern int gIndexBM;
+int MakeIconMenuItems(QMenu* menu);
+
 // The About box (dialog 151), modal over the main window.
 void ShowHelp(QWidget* owner);
 

@@ -120,6 +120,23 @@ class FrameworkWidget : public QWidget {
   bool isPanel_;
 };
 
+// The client area: the window's own drawing happens in its Update().
+class FrameworkClient : public QWidget {
+ public:
+  explicit FrameworkClient(PanelWindow* owner) : owner_(owner) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QtDc dc(p);
+    dc.FillRect(WidgetRect(this), gPanelLightBrush);
+    owner_->PaintClient(dc);
+  }
+
+ private:
+  PanelWindow* owner_;
+};
+
 // Sends every event of the window's widgets to PanelWindow::Route.
 class Router : public QObject {
  public:
@@ -225,12 +242,8 @@ PanelWindow::PanelWindow(int16_t windowType) : type_(windowType) {
                           Qt::WindowCloseButtonHint;
   if (cls->minMax) flags |= Qt::WindowMinMaxButtonsHint;
   frame->setWindowFlags(flags);
-  client_ = new QWidget;
+  client_ = new FrameworkClient(this);
   client_->setObjectName(cls->className);
-  client_->setAutoFillBackground(true);
-  QPalette pal = client_->palette();
-  pal.setColor(QPalette::Window, ToQColor(gPanelLightColor));
-  client_->setPalette(pal);
   client_->resize(cls->width, cls->height);
   frame->setWidget(client_);
   frame->setWindowTitle(ToQString(GetIndString(128, cls->caption)));
@@ -265,6 +278,12 @@ void PanelWindow::CascadeFrame() {
   if (gCascade.y() > area->height() / 2) gCascade = QPoint(0, 0);
   frame_->move(gCascade);
   gCascade += QPoint(frameWidth + 4, caption);
+}
+
+void PanelWindow::PaintClient(Dc& dc) {
+  paintDc_ = &dc;
+  Update();
+  paintDc_ = nullptr;
 }
 
 bool PanelWindow::IsTop() const { return frame_ && TopPanelWindow() == this; }
@@ -424,6 +443,16 @@ QWidget* PanelWindow::MakeItemWidget(Panel& panel, CPItem& item) {
       break;
   }
   w->setObjectName(QString::number(item.id));
+  // Controls take the panel's font, else the program's standard one.
+  if (panel.fontSize > 0) {
+    QFont f(ToQString(panel.fontName));
+    f.setPixelSize((panel.fontSize * 96 + 36) / 72);
+    w->setFont(f);
+  } else {
+    w->setFont(ToQFont(gTarnwickSmallFont));
+  }
+  if (auto* list = qobject_cast<QListWidget*>(w); list && (item.style & 0x30))
+    list->setStyleSheet("QListWidget::item { height: 14px; }");  // owner-drawn rows
   w->setProperty(kRefProperty, ref);
   w->setGeometry(item.rect.left, item.rect.top, WidthOfRectangle(item.rect),
                  HeightOfRectangle(item.rect));
@@ -861,9 +890,6 @@ bool PanelWindow::Route(QWidget* w, QEvent* e) {
         msg.point = {static_cast<int16_t>(client_->width()), static_cast<int16_t>(client_->height())};
         Size(msg);
       }
-      return false;
-    case QEvent::Paint:
-      if (w == client_) Update();
       return false;
     case QEvent::WindowActivate:
       if (w == frame_) Activate();

@@ -210,6 +210,10 @@ class PanelWindow {
   bool IsTop() const;
   void MakeTop();
 
+  // While Update() runs: the Dc of the window's client area.
+  Dc* PaintDc() const { return paintDc_; }
+  void PaintClient(Dc& dc);
+
   // The object behind a window of the framework.
   static PanelWindow* FromWidget(const QWidget* w);
   // Routes one event of one of this window's widgets; true when taken.
@@ -233,6 +237,7 @@ class PanelWindow {
   std::vector<std::unique_ptr<Panel>> panels_;
   class QObject* router_ = nullptr;
   bool tracking_ = false;
+  Dc* paintDc_ = nullptr;
 };
 
 // The panel window that is first in Z order, or nullptr.

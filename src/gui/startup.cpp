@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPalette>
 #include <QScreen>
+#include <cstdio>
 
 #include "drivers/interface_search.h"
+#include "gui/bitmaps.h"
 #include "gui/main_window.h"
 #include "gui/qt_seams.h"
 #include "gui/qt_text.h"
@@ -34,7 +37,23 @@ TemplateDialog* ShowSplash() {
 
 std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   ResetAppState();
-  CreateDrawingObjects(true);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen) {
+    gScreenWidth = static_cast<int16_t>(screen->geometry().width());
+    gScreenHeight = static_cast<int16_t>(screen->geometry().height());
+  }
+  CreateDrawingObjects(PaletteModeForDepth(screen ? screen->depth() : 24));
+  QPalette system = QApplication::palette();
+  auto color = [&](QPalette::ColorRole role) {
+    QColor c = system.color(role);
+    return Color{static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+                 static_cast<uint8_t>(c.blue())};
+  };
+  SetHighlightColor(color(QPalette::Highlight));
+  int pictureColors = 0;
+  BuildApplicationPalette({color(QPalette::Window), color(QPalette::Highlight),
+                           color(QPalette::HighlightedText), color(QPalette::WindowText)},
+                          CreateDIBPalette(LoadResourceImage(7266), &pictureColors));
   InstallQtSeams();
   std::unique_ptr<TemplateDialog> splash(ShowSplash());
   auto window = std::make_unique<MainWindow>();
@@ -46,6 +65,8 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   SetAlertOwner(window.get());
   QCoreApplication::processEvents();
 
+  QByteArray dir = QCoreApplication::applicationDirPath().toLocal8Bit();
+  std::snprintf(gDocPath, sizeof gDocPath, "%s", dir.constData());
   gDocDirty = FALSE;
   window->show();
   splash.reset();

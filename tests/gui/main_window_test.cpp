@@ -61,6 +61,20 @@ class MainWindowTest : public QObject {
     window_->Popup(2)->hide();
   }
 
+  void iconItemsStopAtTwentyAndNeedTheirIcon() {
+    QMenu menu;
+    for (int i = 0; i < 22; ++i) menu.addAction(QString("306 Grabar %1").arg(i))->setData(1);
+    menu.addAction("9999 Sin icono")->setData(2);
+    menu.addAction("300 Sin id");  // id 0: left alone
+    gIndexBM = 0;
+    QCOMPARE(MakeIconMenuItems(&menu), 20);
+    QList<QAction*> a = menu.actions();
+    QCOMPARE(a[19]->text(), QString("Grabar 19"));
+    QCOMPARE(a[20]->text(), QString("306 Grabar 20"));  // no bitmap left
+    QCOMPARE(a[22]->text(), QString("9999 Sin icono"));
+    QCOMPARE(a[23]->text(), QString("300 Sin id"));
+  }
+
   void acceleratorsDispatchTheirCommands() {
     std::vector<int> ran;
     for (int id : {12901, 13101, 13104, 13208, 13002}) {

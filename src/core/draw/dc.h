@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Point {
   int16_t x = 0, y = 0;
@@ -21,6 +22,9 @@ struct Color {
   uint8_t r = 0, g = 0, b = 0;
   friend bool operator==(const Color&, const Color&) = default;
 };
+
+// A logical palette: its colour entries in order.
+using LogPalette = std::vector<Color>;
 
 constexpr Color kBlack{0, 0, 0};
 constexpr Color kWhite{255, 255, 255};

@@ -3,6 +3,8 @@
 Boolean gSampling = FALSE;
 Boolean gDocDirty = FALSE;
 Boolean gDone = FALSE;
+int16_t gScreenWidth = 0, gScreenHeight = 0;
+char gDocPath[256] = {};
 
 namespace {
 std::function<void()> gCycle;

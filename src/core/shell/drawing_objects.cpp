@@ -26,6 +26,40 @@ Pen gHiliteBorderPen, gHilitePen;
 Font gTextButtonFont, gTarnwickFont, gTarnwickSmallFont, gTarnwickTinyFont, gTarnwickBoldFont,
     gTarnwickSmallBoldFont, gGraphSmallFont, gGraphSmallBoldFont, gGraphSmallRotateFont;
 
+LogPalette gOurPalette;
+int16_t gOurPaletteColorCount = 0;
+
+void SetHighlightColor(Color c) {
+  gHiliteColor = c;
+  gHiliteBrush = SolidBrush(c);
+  gHiliteBorderPen = BorderPen(c);
+  gHilitePen = SolidPen(c);
+}
+
+bool PaletteModeForDepth(int bitsPerPixel) { return bitsPerPixel >= 8; }
+
+void BuildApplicationPalette(const SystemColors& system, const LogPalette& pictureColors) {
+  gOurPalette.clear();
+  gOurPalette.push_back(kBlack);
+  for (const Color& c : {gPanelBackColor, gPanelDarkColor, gPanelLightColor, gPanelBtnBackColor,
+                         gPanelBtnPushAdjustColor})
+    gOurPalette.push_back(c);
+  for (const Color& c : gTheRunColors) gOurPalette.push_back(c);
+  for (const Color& c : {gRecordLightColor, gBufferProgressColor, gBufferFullWarningColor,
+                         gScopeBackgroundColor})
+    gOurPalette.push_back(c);
+  for (const Color& c : gScopeTraceColors) gOurPalette.push_back(c);
+  for (const Color& c : {gScopeGridColor, gScopeLightGridColor, gFFTBorderColor,
+                         gFFTBackgroundColor, gFFTTickColor, gFFTTraceColor, gHelpTextColor,
+                         gRedColor, gBlueColor, gGreenColor, gCyanColor, gBlackColor, gWhiteColor,
+                         gGrayColor, gPatriarchBackColor, system.menu, system.highlight,
+                         system.highlightText, system.menuText})
+    gOurPalette.push_back(c);
+  for (size_t i = gOurPalette.size(); i < 256 && i < pictureColors.size(); ++i)
+    gOurPalette.push_back(pictureColors[i]);
+  gOurPaletteColorCount = static_cast<int16_t>(gOurPalette.size());
+}
+
 Brush SolidBrush(Color c) {
   Brush b;
   b.color = c;
@@ -116,9 +150,7 @@ void CreateDrawingObjects(bool paletteMode) {
   }
   gBlackBorderPen = BorderPen(kBlack);
   gWhiteBorderPen = BorderPen(kWhite);
-  gHiliteBrush = SolidBrush(gHiliteColor);
-  gHiliteBorderPen = BorderPen(gHiliteColor);
-  gHilitePen = SolidPen(gHiliteColor);
+  SetHighlightColor(gHiliteColor);
 
   gTextButtonFont = ArialFont(13, 400);
   gTarnwickFont = ArialFont(15, 400);

@@ -42,6 +42,22 @@ extern Font gTextButtonFont, gTarnwickFont, gTarnwickSmallFont, gTarnwickTinyFon
 // values on our screens).
 void CreateDrawingObjects(bool paletteMode = true);
 
+// The application palette: black, the program's colours in their fixed
+// order, the system's menu and highlight colours, then entries of the
+// start-up picture's colour table up to 256.
+extern LogPalette gOurPalette;
+extern int16_t gOurPaletteColorCount;
+struct SystemColors {
+  Color menu{238, 238, 238}, highlight{0, 0, 128}, highlightText{255, 255, 255}, menuText{0, 0, 0};
+};
+void BuildApplicationPalette(const SystemColors& system, const LogPalette& pictureColors);
+
+// The system's highlight colour, with its brush and pens.
+void SetHighlightColor(Color c);
+
+// Palette mode: a screen of 256 colours or more.
+bool PaletteModeForDepth(int bitsPerPixel);
+
 Brush SolidBrush(Color c);
 Pen SolidPen(Color c, int16_t width = 1);
 Pen BorderPen(Color c);

@@ -1,10 +1,10 @@
 #include "shell/ruler.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 
 #include "draw/dc.h"
+#include "shell/fp_rule.h"
 #include "shell/number_format.h"
 
 namespace {
@@ -17,11 +17,11 @@ constexpr StepPair kSteps[] = {{1, 5}, {2, 4}, {5, 5}, {10, 5}, {20, 4}, {50, 5}
 
 // (value - min) * ppu in 32-bit reals; false when the computation faulted.
 bool ScaledOffset(float value, float min, float pixelsPerUnit, float& out) {
-  std::feclearexcept(FE_ALL_EXCEPT);
+  FpGuard guard;
   volatile float diff = value - min;
   volatile float scaled = diff * pixelsPerUnit;
   out = scaled;
-  return !std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO) && std::isfinite(out);
+  return !guard.Faulted() && std::isfinite(out);
 }
 
 int16_t Clamp(float v) {

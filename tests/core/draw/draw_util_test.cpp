@@ -56,3 +56,31 @@ TEST(IconAndText, SelectedUsesTheHighlight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawingObjects, ColourModesAndTheApplicationPalette) {
+  CreateDrawingObjects(false);
+  EXPECT_EQ(gTheRunColors[2], (Color{0, 255, 0}));  // plain mode: pure green
+  CreateDrawingObjects(true);
+  EXPECT_EQ(gTheRunColors[2], (Color{0, 166, 0}));
+  EXPECT_TRUE(PaletteModeForDepth(8));
+  EXPECT_FALSE(PaletteModeForDepth(4));
+
+  BuildApplicationPalette(SystemColors{}, {});
+  ASSERT_EQ(gOurPaletteColorCount, 43);
+  EXPECT_EQ(gOurPalette[0], kBlack);
+  EXPECT_EQ(gOurPalette[1], gPanelBackColor);
+  EXPECT_EQ(gOurPalette[5], gPanelBtnPushAdjustColor);
+  EXPECT_EQ(gOurPalette[6], gTheRunColors[0]);
+  EXPECT_EQ(gOurPalette[42], (SystemColors{}.menuText));
+  // The start-up picture's colours fill the rest, entry for entry.
+  LogPalette picture(256, Color{1, 2, 3});
+  picture[43] = {9, 9, 9};
+  BuildApplicationPalette(SystemColors{}, picture);
+  EXPECT_EQ(gOurPaletteColorCount, 256);
+  EXPECT_EQ(gOurPalette[43], (Color{9, 9, 9}));
+  EXPECT_EQ(gOurPalette[255], (Color{1, 2, 3}));
+}
+
+}  // namespace
