@@ -1,21 +1,14 @@
 #include "gui/bitmaps.h"
 
+#include "gui/icons.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
-namespace {
-QString BitmapPath(int id) {
-  for (const char* ext : {".xpm", ".svg"}) {
-    QString path = QStringLiteral(":/bitmaps/%1%2").arg(id).arg(QLatin1String(ext));
-    if (QFile::exists(path)) return path;
-  }
-  return {};
-}
-}  // namespace
 
 QImage LoadResourceImage(int id) {
-  QString path = BitmapPath(id);
+  QString path = ArtworkPath("bitmaps", id);
   if (path.isEmpty()) return {};
   if (path.endsWith(".svg")) {
     QSvgRenderer svg(path);

@@ -6,20 +6,16 @@
 #include <QStyle>
 #include <QSvgRenderer>
 
-namespace {
-
-QString ArtworkPath(int id) {
+QString ArtworkPath(const char* folder, int id) {
   for (const char* ext : {".svg", ".xpm"}) {
-    QString path = QStringLiteral(":/icons/%1%2").arg(id).arg(QLatin1String(ext));
+    QString path = QStringLiteral(":/%1/%2%3").arg(QLatin1String(folder)).arg(id).arg(QLatin1String(ext));
     if (QFile::exists(path)) return path;
   }
   return {};
 }
 
-}  // namespace
-
 bool HasIcon(int id) {
-  return (id >= kIconStop && id <= kIconInformation) || !ArtworkPath(id).isEmpty();
+  return (id >= kIconStop && id <= kIconInformation) || !ArtworkPath("icons", id).isEmpty();
 }
 
 QPixmap IconPixmap(int id, int size) {
@@ -30,7 +26,7 @@ QPixmap IconPixmap(int id, int size) {
     case kIconWarning: sp = QStyle::SP_MessageBoxWarning; break;
     case kIconInformation: sp = QStyle::SP_MessageBoxInformation; break;
     default: {
-      QString path = ArtworkPath(id);
+      QString path = ArtworkPath("icons", id);
       if (path.isEmpty()) return {};
       if (path.endsWith(".svg")) {
         QSvgRenderer svg(path);
