@@ -17,15 +17,6 @@ std::map<int16_t, InterfaceFactory>& Models() {
   return models;
 }
 
-// Waits while letting window messages run, so dialogs stay painted.
-void PumpingWait(uint32_t ms) {
-  uint32_t start = TickCount();
-  while (TickCount() - start < ms) {
-    Input().PumpMessages();
-    SleepMilliseconds(10);
-  }
-}
-
 void ShowSearchMessage(int16_t result) {
   ConnectProgress().SetText(GetIndString(200, result));
   if (GetAlertSink()) GetAlertSink()->Beep();

@@ -1,5 +1,7 @@
 #include "shell/util.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "shell/ui_seams.h"
 
@@ -38,6 +40,14 @@ void TickSleep(uint32_t ticks) {
   while (TickCount() - start < ticks) {
     Input().PeekMessages();
     SleepMilliseconds(1);
+  }
+}
+
+void PumpingWait(uint32_t ms) {
+  uint32_t start = TickCount();
+  while (TickCount() - start < ms) {
+    Input().PumpMessages();
+    SleepMilliseconds(std::min<uint32_t>(10, ms - (TickCount() - start)));
   }
 }
 

@@ -19,6 +19,10 @@ void ClearPreviousKeyDown();
 // anything, so nothing repaints meanwhile.
 void TickSleep(uint32_t ticks);
 
+// Waits `ms` milliseconds while window messages run, so dialogs that show
+// progress stay painted.
+void PumpingWait(uint32_t ms);
+
 // Copies one line of at most max - 1 characters into `out`; CR, LF or CR LF
 // ends it and is skipped. Returns where the next line starts, or nullptr at
 // the end of the text. A longer line is cut; its rest is the next "line".
