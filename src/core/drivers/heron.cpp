@@ -1,0 +1,491 @@
+#include "drivers/heron.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "drivers/heron_protocol.h"
+#include "drivers/serial_link.h"
+#include "drivers/srecord.h"
+#include "platform/clock.h"
+#include "shell/alerts.h"
+#include "shell/app_state.h"
+#include "shell/resources.h"
+#include "shell/strings.h"
+#include "shell/ui_seams.h"
+#include "shell/util.h"
+
+using namespace heron;
+
+namespace {
+
+constexpr SerialModelSettings kHeronPort = {":19200,n,8,1", 32000, 3072, true, 1500, 500, 500};
+constexpr size_t kMaxImageBytes = 51200;
+
+int Send(std::initializer_list<uint8_t> bytes) {
+  std::vector<uint8_t> b(bytes);
+  return WriteSerialData(b.data(), static_cast<long>(b.size()));
+}
+
+void PutBE32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void PutBE16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v >> 8));
+  b.push_back(static_cast<uint8_t>(v));
+}
+
+int CountBits(uint8_t v) { return CountSetBits(v); }
+
+}  // namespace
+
+Heron::Heron() {
+  type = kHeron;
+  pictureId = 135;
+  channelLayoutId = 1004;
+  if (gCommPort != -1) CloseCommPort();
+  work_.resize(32000);
+}
+
+Heron::~Heron() { CloseCommPort(); }
+
+int16_t Heron::GetIconID(uint8_t channel) {
+  static const int16_t icons[9] = {418, 419, 0, 0, 404, 405, 406, 0, 0};
+  return channel < 9 ? icons[channel] : 0;
+}
+
+Boolean Heron::IsDeviceHeron(std::string& modelText, std::string& versionText,
+                             bool& needsFirmware, bool& needsPatch, uint32_t& selfTest) {
+  FlushSerialOutput();
+  FlushSerialInput();
+  selfTest = 0;
+  if (WriteSerialByte(kIdentifyCmd) != 0) return FALSE;
+  TickSleep(650);
+  uint8_t reply[256];
+  long n = 255;
+  int err = ReadSerialAvailable(reply, n);
+  // The old ROM answers at another speed: its bytes arrive garbled.
+  if (err & kCeFrame) {
+    needsPatch = true;
+    return TRUE;
+  }
+  if (err || n == 0) return FALSE;
+  if (n < static_cast<long>(kIdentifyLength) || std::memcmp(reply, kModelName, kModelNameLength))
+    return FALSE;
+  modelText.assign(reinterpret_cast<char*>(reply), kModelNameLength);
+  versionText.assign(reinterpret_cast<char*>(reply) + kModelNameLength, 4);
+  if (n > static_cast<long>(kIdentifyLength)) {
+    if (n >= 15 && std::memcmp(reply + 12, "RAM", 3) == 0) {
+      needsFirmware = false;
+      selfTest = 0;
+    } else {
+      needsFirmware = true;
+      selfTest = 0;
+      for (long i = 12; i < 16 && i < n; ++i) selfTest = (selfTest << 8) | reply[i];
+    }
+    return TRUE;
+  }
+  needsFirmware = true;
+  if (versionText[0] == '1' && versionText[2] == '0') needsPatch = true;
+  return TRUE;
+}
+
+bool Heron::LoadImage(const char* fileName, int resourceId, std::string& text) {
+  // A file next to the program comes first, so a box's firmware can be
+  // updated without a new program.
+  std::error_code ec;
+  std::filesystem::path file = std::filesystem::path(gDocPath) / fileName;
+  if (gDocPath[0] && std::filesystem::is_regular_file(file, ec)) {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(kMaxImageBytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(kMaxImageBytes));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (!text.empty()) return true;
+  }
+  auto blob = FindResourceBlob("RCDATA", resourceId);
+  if (blob.data() == nullptr) {
+    ErrorAlert(212, 21214);
+    return false;
+  }
+  if (blob.empty()) {
+    ErrorAlert(212, 21215);
+    return false;
+  }
+  text.assign(blob.begin(), blob.end());
+  return true;
+}
+
+bool Heron::DownloadImage(const std::string& text, bool patch) {
+  std::vector<SRecord> records;
+  if (!ParseSRecords(text, records)) return false;
+  for (const SRecord& r : records) {
+    if (r.type == '0' || r.type == '5' || r.type == '8') continue;
+    if (r.type != '2') return false;
+    char echo = 0;
+    if (patch) {
+      // The old ROM takes its bytes slowly.
+      if (WriteSerialByte(kDownloadRecordCmd) != 0) return false;
+      TickSleep(10);
+      for (uint8_t b : r.bytes) {
+        if (WriteSerialByte(static_cast<char>(b)) != 0) return false;
+        TickSleep(10);
+      }
+      WaitForSerialByte(1000, &echo);
+      continue;
+    }
+    std::vector<uint8_t> out;
+    out.push_back(kDownloadRecordCmd);
+    out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+    if (WriteSerialData(out.data(), static_cast<long>(out.size())) != 0) return false;
+    if (WaitForSerialByte(1000, &echo) != 0) return false;
+    if (static_cast<uint8_t>(echo) != r.bytes.back()) return false;
+  }
+  if (WriteSerialByte(kEndDownloadCmd) != 0) return false;
+  TickSleep(500);
+  if (patch) return true;
+  SerialPort* port = CommPort();
+  return port && port->Available() > 0;
+}
+
+int16_t Heron::Connect() {
+  ConnectProgress().SetIcons(9191, 9174);
+  CloseCommPort();
+  auto identify = [this]() -> int16_t {
+    if (WriteSerialByte(kStopSampleCmd) != 0) return 20001;
+    FlushSerialInput();
+    std::string m, v;
+    bool needsFirmware = false, needsPatch = false;
+    uint32_t selfTest = 0;
+    if (!IsDeviceHeron(m, v, needsFirmware, needsPatch, selfTest)) return 20001;
+    if (selfTest) return 20009;
+    if (needsFirmware || needsPatch) {
+      if (needsPatch) {
+        ConnectProgress().SetText("Patching 1.0 ROM...");
+        std::string image;
+        bool ok = LoadImage("HERONPAT.S28", kPatchResource, image) && DownloadImage(image, true);
+        needsPatch = false;
+        if (ok) ok = IsDeviceHeron(m, v, needsFirmware, needsPatch, selfTest);
+        if (!ok) {
+          ConnectProgress().SetText("Patch failed.");
+          PumpingWait(1000);
+        }
+      }
+      ConnectProgress().SetText(GetIndString(129, 6));  // "Inicializando..."
+      std::string image;
+      if (!LoadImage("HERONRAM.S28", kRomFirmwareResource, image) || !DownloadImage(image, false))
+        return 20002;
+      needsFirmware = needsPatch = false;
+      if (!IsDeviceHeron(m, v, needsFirmware, needsPatch, selfTest) || needsFirmware) return 20002;
+    }
+    std::snprintf(model, sizeof model, "%s", m.c_str());
+    std::snprintf(version, sizeof version, "%s", v.c_str());
+    return 0;
+  };
+  int16_t result = SearchSerialPorts(kHeronPort, identify,
+                                     [](int16_t r) { return r == 20002 || r == 20009; });
+  if (result != 0) return result;
+  paused_ = false;
+  connected = 1;
+  WriteSerialByte(kReadyCmd);
+  FlushSerialInput();
+  return 0;
+}
+
+int16_t Heron::SendTiming(uint32_t basePeriod, uint32_t multiplier) {
+  std::vector<uint8_t> cmd{kTimingConfigCmd};
+  PutBE32(cmd, basePeriod);
+  PutBE32(cmd, multiplier);
+  PutBE16(cmd, pingPeriod_);
+  cmd.push_back(static_cast<uint8_t>(lastRateFlag_));
+  if (WriteSerialData(cmd.data(), static_cast<long>(cmd.size())) != 0) return -1;
+  lastPeriod_ = basePeriod;
+  lastMultiplier_ = multiplier;
+  return 0;
+}
+
+int16_t Heron::SendConfiguration(uint32_t basePeriod, uint32_t multiplier, uint8_t analogMask,
+                                 const uint8_t* gains, uint8_t timingMask, uint8_t countMask,
+                                 uint8_t motionMask) {
+  if (SendTiming(basePeriod, multiplier) != 0) return -1;
+  if (Send({kChannelConfigCmd, AnalogConfigByte(analogMask, gains),
+            DigitalConfigByte(timingMask, countMask, motionMask)}) != 0)
+    return -1;
+  return 0;
+}
+
+void Heron::BeginStream() {
+  carryCount_ = 0;
+  paused_ = false;
+  FlushSerialInput();
+  TakeSerialErrorWord();
+}
+
+int16_t Heron::StartData(uint32_t basePeriod, int16_t periodMultiplier, uint8_t analogMask,
+                         uint8_t digitalMask, uint8_t motionMask, uint8_t timingMask,
+                         uint8_t countMask, const uint8_t* gains, Boolean rateControlled) {
+  lastRateFlag_ = static_cast<int16_t>(rateControlled & 0xFF);
+  if (SendConfiguration(basePeriod, static_cast<uint32_t>(periodMultiplier), analogMask, gains,
+                        timingMask, countMask, motionMask) != 0)
+    return -1;
+  if (StartCondition() == kCondChannel) {
+    // The box waits for the level itself.
+    int16_t channel = StartChannel();
+    uint8_t code = channel > 3 ? static_cast<uint8_t>(StartChanOffset() / 2 + 1)
+                               : static_cast<uint8_t>(channel == 0 ? 4 : channel == 1 ? 5 : 0);
+    uint16_t value = static_cast<uint16_t>(StartValue());
+    Send({kTriggerCmd, code, static_cast<uint8_t>(StartSlope()), static_cast<uint8_t>(value >> 8),
+          static_cast<uint8_t>(value)});
+    SetCondStarted();
+  } else {
+    SetStartCurCondition();
+  }
+  recordLength_ = 1 + 2 * static_cast<size_t>(CountBits(countMask) + CountBits(analogMask));
+  BeginStream();
+  if (WriteSerialByte(kStartSampleCmd) != 0) return -1;
+  lastDataTick_ = TickCount();
+  pinged_ = false;
+  return 0;
+}
+
+int16_t Heron::RestartData(uint32_t basePeriod, int16_t periodMultiplier) {
+  WriteSerialByte(kStopSampleCmd);
+  if (basePeriod != 0 && SendTiming(basePeriod, static_cast<uint32_t>(periodMultiplier)) != 0)
+    return -1;
+  BeginStream();
+  if (WriteSerialByte(kStartSampleCmd) != 0) return -1;
+  lastDataTick_ = TickCount();
+  pinged_ = false;
+  return 0;
+}
+
+int16_t Heron::PauseData() {
+  int err = WriteSerialByte(kPauseCmd);
+  paused_ = true;
+  FlushSerialInput();
+  TakeSerialErrorWord();
+  return err ? -1 : 0;
+}
+
+int16_t Heron::ResumeData() {
+  BeginStream();
+  int err = WriteSerialByte(kResumeCmd);
+  lastDataTick_ = TickCount();
+  pinged_ = false;
+  return err ? -1 : 0;
+}
+
+int16_t Heron::StopData() {
+  int err = WriteSerialByte(kStopSampleCmd);
+  FlushSerialInput();
+  TakeSerialErrorWord();
+  paused_ = false;
+  return err ? -1 : 0;
+}
+
+int16_t Heron::GetData(uint8_t* buffer, int32_t& size) {
+  int32_t capacity = size;
+  size = 0;
+  if (capacity < 32) return 20702;
+  uint16_t err = TakeSerialErrorWord();
+  if (err & kCeRxOver) return 20703;
+  if (err & (kCeFrame | kCeRxParity | kCeBreak)) return 20004;
+
+  std::memcpy(buffer, carry_, carryCount_);
+  size_t held = carryCount_;
+  long want = std::min<long>(10000, capacity - static_cast<long>(held));
+  long got = want;
+  if (ReadSerialAvailable(buffer + held, got) != 0) return 20004;
+  uint32_t now = TickCount();
+  if (got == 0) {
+    if (!paused_) {
+      if (pinged_ && now - lastDataTick_ > 1500) return 20004;
+      if (!pinged_ && now - lastDataTick_ > 3000) {
+        WriteSerialByte(kKeepAliveCmd);
+        lastDataTick_ = now;
+        pinged_ = true;
+      }
+    }
+    return 0;  // the carried bytes stay carried
+  }
+  lastDataTick_ = now;
+  pinged_ = false;
+
+  size_t total = held + static_cast<size_t>(got);
+  size_t pos = 0, out = 0;
+  int16_t result = 0;
+  carryCount_ = 0;
+  while (pos < total) {
+    uint8_t* rec = buffer + pos;
+    size_t len = RecordLength(rec[0], recordLength_);
+    if (len == 0) {
+      // What came before the bad record is good data: keep it.
+      size = static_cast<int32_t>(out);
+      ErrorAlert(212, 21203);
+      return 20004;
+    }
+    if (pos + len > total) {
+      carryCount_ = total - pos;
+      std::memcpy(carry_, rec, carryCount_);
+      break;
+    }
+    uint8_t kind = rec[0] & 0xF0;
+    if (kind == 0xF0) {
+      SetStartCondTime(ReadBigEndian32(rec + 1));
+      pos += len;
+      continue;
+    }
+    if (kind == kRecStatus) {
+      if (rec[0] & kStatusOverrun) {
+        size = static_cast<int32_t>(out);
+        return 20701;
+      }
+      if (rec[0] & kStatusTriggered) {
+        SetEndCurCondition();
+        result = kStartConditionMet;
+      }
+    }
+    if (kind == kRecDigital || kind == kRecEcho) AdjustTimeStamp(rec);
+    bool keep = true, endStream = false;
+    if (CurCondition() != kCondNone) {
+      if (CondStarted()) {
+        endStream = CheckCurCondition(rec);
+      } else {
+        keep = CheckCurCondition(rec);
+        if (keep) result = kStartConditionMet;
+      }
+    }
+    if (keep) {
+      std::memmove(buffer + out, rec, len);
+      out += len;
+    }
+    pos += len;
+    if (endStream) {
+      buffer[out++] = kEndOfData;
+      carryCount_ = 0;
+      break;
+    }
+  }
+  size = static_cast<int32_t>(out);
+  return result;
+}
+
+int16_t Heron::ReadOneAnalog(uint8_t channelBits, int gain, double* volts) {
+  if (!connected) return -1;
+  uint8_t analog = (channelBits & 1)   ? (gain < 2 ? kAnalogA : kAnalogAGain)
+                   : (channelBits & 2) ? (gain < 2 ? kAnalogB : kAnalogBGain)
+                   : (channelBits & 4) ? kAnalogC
+                                       : 0;
+  if (Send({kChannelConfigCmd, analog, 0}) != 0) return -1;
+  FlushSerialInput();
+  if (WriteSerialByte(kSingleReadingCmd) != 0) return -1;
+  TickSleep(30);
+  uint8_t reply[16];
+  long n = 16;
+  if (ReadSerialAvailable(reply, n) != 0 || n < 3 || (reply[0] & 0xF0) != kRecSample) return -1;
+  int16_t raw = static_cast<int16_t>((reply[1] << 8) | reply[2]);
+  *volts = raw * (10.0 / 32767.0) / (gain > 0 ? gain : 1);
+  return 0;
+}
+
+int16_t Heron::ReadOneMotion(uint8_t channel, double* seconds) {
+  if (!connected) return -1;
+  if (Send({kChannelConfigCmd, 0, kMotion}) != 0) return -1;
+  FlushSerialInput();
+  if (WriteSerialByte(kSingleReadingCmd) != 0) return -1;
+  TickSleep(80);
+  uint8_t reply[16];
+  long n = 16;
+  if (ReadSerialAvailable(reply, n) != 0 || n < 8 || (reply[1] & 0xF0) != kRecEcho) return -1;
+  *seconds = ((reply[2] << 8) | reply[3]) * 0.000001;
+  return 0;
+}
+
+int16_t Heron::SetupDigitalPinger(uint8_t channel, double rate) {
+  rate = std::clamp(rate, 1.0, 120.0);
+  pingPeriod_ = static_cast<uint16_t>(std::trunc(10000.0 / rate));
+  return SendTiming(lastPeriod_, lastMultiplier_);
+}
+
+int16_t Heron::SetRotationResolution(uint8_t channel, uint8_t divisions) {
+  return Send({kRotationCmd, divisions}) ? -1 : 0;
+}
+
+int16_t Heron::SetTrigger(int16_t channel, int16_t index, uint8_t slope, int16_t value,
+                          int16_t gain) {
+  uint8_t code = 0;
+  if (channel == 0) code = 4;
+  else if (channel == 1) code = 5;
+  else if (channel >= 4 && channel <= 6) {
+    code = static_cast<uint8_t>(index + 1);
+    value = static_cast<int16_t>(std::clamp(value * gain, -32768, 32767));
+  }
+  uint16_t v = static_cast<uint16_t>(value);
+  return Send({kTriggerCmd, code, slope, static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)})
+             ? -1
+             : 0;
+}
+
+int16_t Heron::LogStateStore(std::vector<uint8_t>&& block) {
+  std::vector<uint8_t> data = std::move(block);  // freed on every path
+  block.clear();
+  if (data.size() > 0xFFFF) return -1;
+  uint8_t checksum = StateChecksum(data.data(), data.size());
+  std::vector<uint8_t> cmd{kStoreStateCmd};
+  PutBE16(cmd, static_cast<uint32_t>(data.size()));
+  cmd.insert(cmd.end(), data.begin(), data.end());
+  if (WriteSerialData(cmd.data(), static_cast<long>(cmd.size())) != 0) return -1;
+  char echo = 0;
+  if (WaitForSerialByte(2000, &echo) != 0) return -1;
+  return static_cast<uint8_t>(echo) == checksum ? 0 : -1;
+}
+
+int16_t Heron::LogStateRetrieve(std::vector<uint8_t>& block) {
+  if (WriteSerialByte(kRetrieveStateCmd) != 0) return -1;
+  TickSleep(80);
+  uint8_t sizeBytes[2];
+  if (WaitForSerialData(2000, sizeBytes, 2) != 0) return -1;
+  int size = (sizeBytes[0] << 8) | sizeBytes[1];
+  block.assign(static_cast<size_t>(size), 0);
+  if (size && WaitForSerialData(2000, block.data(), size) != 0) {
+    block.clear();
+    return -1;
+  }
+  return 0;
+}
+
+int16_t Heron::LogBufferState(int32_t* count, int16_t* flags) {
+  if (WriteSerialByte(kLogAmountCmd) != 0) return -1;
+  TickSleep(200);
+  uint8_t reply[3];
+  long n = 3;
+  if (ReadSerialAvailable(reply, n) != 0 || n < 3) return -1;
+  *count = (reply[0] << 8) | reply[1];
+  *flags = reply[2];
+  return 0;
+}
+
+int16_t Heron::LogEnable(uint32_t basePeriod, int16_t periodMultiplier, uint8_t analogMask,
+                         uint8_t digitalMask, uint8_t motionMask, uint8_t timingMask,
+                         uint8_t countMask, const uint8_t* gains) {
+  if (SendConfiguration(basePeriod, static_cast<uint32_t>(periodMultiplier), analogMask, gains,
+                        timingMask, countMask, motionMask) != 0)
+    return -1;
+  if (WriteSerialByte(kStartLogCmd) != 0) return -1;
+  TickSleep(250);
+  CloseCommPort();
+  connected = 0;
+  return 0;
+}
+
+int16_t Heron::SendLogBuffer(uint8_t countMask, uint8_t analogMask) {
+  recordLength_ = 1 + 2 * static_cast<size_t>(CountBits(countMask) + CountBits(analogMask));
+  ClearConditions();
+  BeginStream();
+  lastDataTick_ = TickCount();
+  pinged_ = false;
+  return WriteSerialByte(kSendLogCmd) ? -1 : 0;
+}
