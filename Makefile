@@ -11,7 +11,7 @@ build: deps
 	@cmake --build --preset debug
 
 run: build
-	./build/debug/src/app/tarnwick
+	./build/debug/bin/tarnwick --simulate heron
 
 test: build
 	ctest --preset debug

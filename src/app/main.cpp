@@ -63,9 +63,6 @@ int main(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtSpanish);
 
-  if (!options.simulateModel.isEmpty())
-    std::fprintf(stderr, "tarnwick: no simulated %s box in this build yet\n",
-                 options.simulateModel.toLocal8Bit().constData());
   if (!options.document.isEmpty())
     std::fprintf(stderr, "tarnwick: opening documents is not in this build yet: %s\n",
                  options.document.toLocal8Bit().constData());

@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QProcess>
 #include <QScreen>
 #include <cstdio>
 
+#include "drivers/heron.h"
 #include "drivers/interface_search.h"
 #include "gui/bitmaps.h"
 #include "gui/main_window.h"
@@ -15,6 +17,7 @@
 #include "gui/template_dialog.h"
 #include "shell/app_state.h"
 #include "shell/drawing_objects.h"
+#include "platform/port_list.h"
 #include "shell/menu_resource.h"
 
 TemplateDialog* ShowSplash() {
@@ -35,8 +38,43 @@ TemplateDialog* ShowSplash() {
   return splash;
 }
 
+namespace {
+
+// A simulated box runs as a process of its own, as a real box is a device
+// of its own; it ends when its standard input closes (when we do).
+QProcess* gSimulator = nullptr;
+
+bool StartSimulator(const QString& model) {
+  QString program = QCoreApplication::applicationDirPath() + "/tarnwick-boxsim";
+  gSimulator = new QProcess;
+  gSimulator->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  gSimulator->start(program, {model, "--until-stdin-closes"});
+  if (!gSimulator->waitForStarted(5000) || !gSimulator->waitForReadyRead(5000)) {
+    std::fprintf(stderr, "tarnwick: cannot start the simulated %s box (%s)\n",
+                 model.toLocal8Bit().constData(), program.toLocal8Bit().constData());
+    delete gSimulator;
+    gSimulator = nullptr;
+    return false;
+  }
+  QByteArray path = gSimulator->readLine().trimmed();
+  SetSimulatedPort(path.toStdString());
+  return true;
+}
+
+void RegisterBoxModels() {
+  ClearInterfaceModels();
+  RegisterInterfaceModel(kHeron, [] { return new Heron; });
+}
+
+}  // namespace
+
 std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   ResetAppState();
+  std::vector<std::string> ports;
+  for (const QString& p : options.ports) ports.push_back(p.toStdString());
+  SetConfiguredPorts(ports);
+  RegisterBoxModels();
+  if (!options.simulateModel.isEmpty()) StartSimulator(options.simulateModel);
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen) {
     gScreenWidth = static_cast<int16_t>(screen->geometry().width());
@@ -78,4 +116,11 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
 void ShutdownApplication() {
   delete gSignalInterface;
   gSignalInterface = nullptr;
+  if (gSimulator) {
+    gSimulator->closeWriteChannel();
+    if (!gSimulator->waitForFinished(2000)) gSimulator->kill();
+    delete gSimulator;
+    gSimulator = nullptr;
+    SetSimulatedPort("");
+  }
 }

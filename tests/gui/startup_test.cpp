@@ -39,7 +39,9 @@ class StartupTest : public QObject {
       }
     });
     watcher.start();
-    auto window = InitApplication(StartupOptions{});
+    StartupOptions options;
+    options.ports << "/dev/tarnwick-no-such-port";  // nothing answers here
+    auto window = InitApplication(options);
     watcher.stop();
     QVERIFY(window);
     QVERIFY(window->isVisible());
