@@ -95,7 +95,9 @@ TEST(ConditionEngine, StartConditionsOverRecordStreams) {
     EXPECT_EQ(box.CondStarted(), FALSE) << c.name;
     std::vector<Record> records = c.records;
     EXPECT_EQ(FirstMet(box, records), c.met) << c.name;
-    if (c.met >= 0) EXPECT_EQ(box.CondStarted(), TRUE) << c.name;
+    if (c.met >= 0) {
+      EXPECT_EQ(box.CondStarted(), TRUE) << c.name;
+    }
   }
 }
 

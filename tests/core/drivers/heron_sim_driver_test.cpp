@@ -1,0 +1,136 @@
+// The Heron driver against the simulated box, in memory on the manual clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../shell/recording_alert_sink.h"
+#include "drivers/heron.h"
+#include "drivers/serial_link.h"
+#include "platform/port_list.h"
+#include "sim_port.h"
+
+namespace {
+
+using boxsim::HeronConfig;
+using boxsim::HeronFirmware;
+using boxsim::HeronRom;
+using boxsim::HeronSimulator;
+
+class HeronWithBox : public ::testing::Test {
+ protected:
+  void Attach(HeronConfig config) {
+    box = std::make_shared<HeronSimulator>(config);
+    SetSerialPortFactory([this] { return std::make_unique<SimulatedHeronPort>(box); });
+  }
+  void SetUp() override {
+    UseManualClock(true);
+    SetAlertSink(&alerts);
+    SetConfiguredPorts({"/dev/simulated"});
+  }
+  void TearDown() override {
+    CloseCommPort();
+    SetSerialPortFactory(nullptr);
+    SetConfiguredPorts({});
+    SetAlertSink(nullptr);
+    UseManualClock(false);
+  }
+  RecordingAlertSink alerts;
+  std::shared_ptr<HeronSimulator> box;
+};
+
+TEST_F(HeronWithBox, ConnectLoadsTheFirmwareEachRomNeeds) {
+  const struct { HeronRom rom; int records; } cases[] = {
+      {HeronRom::kRamRunning, 0},  // already running: no download
+      {HeronRom::kNeedsRam, 1},
+      {HeronRom::kRom10NeedsPatch, 1},
+  };
+  for (const auto& c : cases) {
+    HeronConfig config;
+    config.rom = c.rom;
+    Attach(config);
+    Heron heron;
+    ASSERT_EQ(heron.ConnectWithProgress(), 0);
+    EXPECT_EQ(heron.Connected(), TRUE);
+    EXPECT_EQ(box->Firmware(), HeronFirmware::kRam);
+    EXPECT_EQ(box->AcceptedRecords() > 0, c.records > 0);
+    EXPECT_TRUE(alerts.shown.empty());
+    CloseCommPort();
+  }
+}
+
+TEST_F(HeronWithBox, ASelfTestFailureIsReported) {
+  HeronConfig config;
+  config.rom = HeronRom::kNeedsRam;
+  config.selfTestCode = 0x0102;
+  Attach(config);
+  Heron heron;
+  EXPECT_EQ(heron.ConnectWithProgress(), 20009);
+}
+
+TEST_F(HeronWithBox, EverySampleMatchesTheSignal) {
+  HeronConfig config;
+  config.signals.analog[0] = {boxsim::Waveform::kSine, 2.5, 1.0, 0.0};
+  config.signals.analog[1] = {boxsim::Waveform::kRamp, 0.8, 2.0, 0.1};
+  Attach(config);
+  Heron heron;
+  ASSERT_EQ(heron.ConnectWithProgress(), 0);
+  const uint8_t gains[3] = {1, 10, 1};
+  ASSERT_EQ(heron.StartData(10000, 1, 0x03, 0, 0, 0, 0, gains, FALSE), 0);
+  std::vector<uint8_t> stream;
+  for (int i = 0; i < 100; ++i) {
+    AdvanceManualClock(10);
+    std::vector<uint8_t> buf(4096);
+    int32_t size = 4096;
+    ASSERT_EQ(heron.GetData(buf.data(), size), 0);
+    stream.insert(stream.end(), buf.begin(), buf.begin() + size);
+  }
+  heron.StopData();
+  ASSERT_EQ(stream.size() % 5, 0u);
+  size_t samples = stream.size() / 5;
+  EXPECT_GE(samples, 95u);
+  for (size_t k = 0; k < samples; ++k) {
+    const uint8_t* r = &stream[k * 5];
+    ASSERT_EQ(r[0] & 0xF0, 0x10);
+    double t = box->SampleTimeSeconds(k);
+    EXPECT_EQ(int16_t((r[1] << 8) | r[2]), box->ExpectedRaw(0, t, 1)) << k;
+    EXPECT_EQ(int16_t((r[3] << 8) | r[4]), box->ExpectedRaw(1, t, 10)) << k;
+  }
+}
+
+TEST_F(HeronWithBox, ASilentBoxIsAReadFailure) {
+  Attach(HeronConfig{});
+  Heron heron;
+  ASSERT_EQ(heron.ConnectWithProgress(), 0);
+  const uint8_t gains[3] = {1, 1, 1};
+  ASSERT_EQ(heron.StartData(10000, 1, 0x01, 0, 0, 0, 0, gains, FALSE), 0);
+  box->SetSilent(true);
+  std::vector<uint8_t> buf(4096);
+  int16_t r = 0;
+  for (int i = 0; i < 100 && r == 0; ++i) {
+    AdvanceManualClock(100);
+    int32_t size = 4096;
+    r = heron.GetData(buf.data(), size);
+  }
+  EXPECT_EQ(r, 20004);
+}
+
+TEST_F(HeronWithBox, StoredStateRoundTripsAndABadEchoFails) {
+  for (bool wrong : {false, true}) {
+    HeronConfig config;
+    config.wrongStateChecksum = wrong;
+    Attach(config);
+    Heron heron;
+    ASSERT_EQ(heron.ConnectWithProgress(), 0);
+    std::vector<uint8_t> state(3072);
+    for (size_t i = 0; i < state.size(); ++i) state[i] = static_cast<uint8_t>(i * 7);
+    std::vector<uint8_t> copy = state;
+    EXPECT_EQ(heron.LogStateStore(std::move(copy)), wrong ? -1 : 0);
+    if (wrong) continue;
+    std::vector<uint8_t> back;
+    ASSERT_EQ(heron.LogStateRetrieve(back), 0);
+    EXPECT_EQ(back, state);
+    CloseCommPort();
+  }
+}
+
+}  // namespace
