@@ -22,6 +22,7 @@ int Usage(const char* why) {
   std::fprintf(stderr,
                "usage: tarnwick-boxsim heron [signals...] [--rom patch|ram|running] [--selftest N]\n"
                "                             [--queue BYTES] [--until-stdin-closes]\n"
+               "                             [--from-run-start]\n"
                "signals: A|B|C=sine|square|triangle|ramp:AMP:HZ[:OFFSET]  A|B|C=const:VOLTS\n"
                "         A|B|C=noise:AMP[:HZ[:OFFSET[:SEED]]]\n"
                "         D1|D2=gate:PERIOD:WIDTH[:DELAY]  D1|D2=count:PER_SECOND  D1|D2=none\n"
@@ -52,7 +53,9 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     unsigned long long n;
-    if (a == "--rom") {
+    if (a == "--from-run-start") {
+      config.analogFromRunStart = true;
+    } else if (a == "--rom") {
       const char* v = value();
       std::string rom = v ? v : "";
       if (rom == "patch") config.rom = boxsim::HeronRom::kRom10NeedsPatch;

@@ -313,7 +313,7 @@ void HeronSimulator::EndLogging() {
 std::vector<uint8_t> HeronSimulator::SampleRecord(uint64_t absUs, bool withCounts) {
   std::vector<uint8_t> r;
   r.push_back(static_cast<uint8_t>(0x10 | InputStates(absUs)));
-  double t = absUs / 1e6;
+  double t = (config_.analogFromRunStart ? absUs - startUs_ : absUs) / 1e6;
   for (int ch = 0; ch < 3; ++ch)
     if (AnalogEnabled(channels_.analog, ch))
       Put16(r, static_cast<uint16_t>(ExpectedRaw(ch, t, Gain(ch))));

@@ -32,6 +32,9 @@ struct HeronConfig {
   bool silent = false;                // answers nothing and streams nothing
   size_t sendQueueCapacity = 0;       // stream bytes waiting beyond this: overrun; 0 = unlimited
   std::vector<std::vector<uint8_t>> loggedRuns;  // records of each run, without its end byte
+  // Analog signals count their time from the start of each run instead of
+  // running on from power-on, so a run's values are known beforehand.
+  bool analogFromRunStart = false;
 };
 
 struct HeronChannels {

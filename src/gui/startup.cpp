@@ -45,7 +45,9 @@ namespace {
 QProcess* gSimulator = nullptr;
 
 bool StartSimulator(const QString& model) {
-  QString program = QCoreApplication::applicationDirPath() + "/tarnwick-boxsim";
+  // Next to the program; TARNWICK_BOXSIM names another one (tests do).
+  QString program = qEnvironmentVariable("TARNWICK_BOXSIM",
+                                         QCoreApplication::applicationDirPath() + "/tarnwick-boxsim");
   gSimulator = new QProcess;
   gSimulator->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   gSimulator->start(program, {model, "--until-stdin-closes"});

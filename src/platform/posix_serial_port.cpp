@@ -137,12 +137,7 @@ class PosixSerialPort : public SerialPort {
     if (fd_ < 0 || lost_) return 0;
     int n = 0;
     if (::ioctl(fd_, FIONREAD, &n) != 0) n = 0;
-    if (n == 0) {
-      // The far end gone (a pseudo-terminal's master closed, a USB adapter
-      // pulled) shows as a hangup.
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) MarkLost();
-    }
+    if (n == 0) CheckHangup();
     return n > 0 ? static_cast<size_t>(n) : 0;
   }
 
@@ -151,6 +146,7 @@ class PosixSerialPort : public SerialPort {
     ssize_t r = ::read(fd_, out, max);
     if (r > 0) return static_cast<size_t>(r);
     if (r < 0 && errno != EAGAIN && errno != EINTR) MarkLost();
+    if (r == 0) CheckHangup();  // a hung-up line reads as end of file
     return 0;
   }
 
@@ -194,6 +190,12 @@ class PosixSerialPort : public SerialPort {
   bool IsOpen() const override { return fd_ >= 0; }
 
  private:
+  // The far end gone (a pseudo-terminal's master closed, a USB adapter
+  // pulled) shows as a hangup.
+  void CheckHangup() {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) MarkLost();
+  }
   void MarkLost() {
     lost_ = true;
     pendingErrors_ |= kCeBreak;

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "drivers/interface_search.h"
+#include "drivers/signal_interface.h"
 #include "gui/main_window.h"
 #include "gui/startup.h"
 #include "gui/template_dialog.h"
@@ -52,6 +53,40 @@ class StartupTest : public QObject {
     QCOMPARE(gSignalInterface, nullptr);  // no box model is built in yet
     for (QWidget* w : QApplication::topLevelWidgets())
       QVERIFY(!(w->isVisible() && w->objectName() == "splash130"));
+    ShutdownApplication();
+  }
+
+  void aSimulatedBoxIsFoundAndConnected() {
+    qputenv("TARNWICK_BOXSIM", TARNWICK_BOXSIM_EXE);
+    QStringList modals;
+    QTimer watcher;
+    watcher.setInterval(50);
+    connect(&watcher, &QTimer::timeout, [&] {
+      if (QWidget* m = QApplication::activeModalWidget()) {
+        modals << m->objectName();
+        m->close();
+      }
+    });
+    watcher.start();
+    StartupOptions options;
+    options.simulateModel = "heron";
+    options.ports << "/dev/tarnwick-no-such-port";
+    auto window = InitApplication(options);
+    watcher.stop();
+    QVERIFY(window);
+    QVERIFY(modals.isEmpty());  // no alert, no chooser: the box answered
+    QVERIFY(gSignalInterface);
+    QCOMPARE(gSignalInterface->GetType(), int16_t(kHeron));
+    QCOMPARE(gSignalInterface->Connected(), TRUE);
+    QCOMPARE(QString(gSignalInterface->GetVersion()), QString("2.10"));
+    QTimer::singleShot(0, [] {
+      QWidget* about = QApplication::activeModalWidget();
+      QVERIFY(about);
+      SaveScreenshot(about, "about_151_heron");
+      about->close();
+    });
+    ShowHelp(window.get());
+    window.reset();
     ShutdownApplication();
   }
 
