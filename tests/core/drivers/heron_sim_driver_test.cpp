@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "../shell/recording_alert_sink.h"
 #include "drivers/heron.h"
 #include "drivers/serial_link.h"
+#include "drivers/srecord.h"
+#include "shell/app_state.h"
 #include "platform/port_list.h"
 #include "sim_port.h"
 
@@ -131,6 +136,69 @@ TEST_F(HeronWithBox, StoredStateRoundTripsAndABadEchoFails) {
     EXPECT_EQ(back, state);
     CloseCommPort();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HeronWithBox, AFirmwareFileNextToTheProgramComesFirst) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / "tarnwick-firmware-test";
+  fs::create_directories(dir);
+  {
+    std::ofstream f(dir / "HERONRAM.S28");
+    f << "S0030000FC\r\n";
+    uint8_t data[4] = {1, 2, 3, 4};
+    for (uint32_t a = 0; a < 3; ++a) f << FormatSRecord('2', a * 4, data, 4) << "\r\n";
+    f << "S804000000FB\r\n";
+  }
+  std::snprintf(gDocPath, sizeof gDocPath, "%s", dir.c_str());
+  HeronConfig config;
+  config.rom = HeronRom::kNeedsRam;
+  Attach(config);
+  Heron heron;
+  EXPECT_EQ(heron.ConnectWithProgress(), 0);
+  EXPECT_EQ(box->AcceptedRecords(), 3);  // the file's three records, not the built-in image
+  gDocPath[0] = '\0';
+  fs::remove_all(dir);
+}
+
+TEST_F(HeronWithBox, LoggingAwayAndRetrievingTheRecords) {
+  HeronConfig config;
+  config.signals.analog[0] = {boxsim::Waveform::kConstant, 0, 1, 1.5};
+  Attach(config);
+  {
+    Heron heron;
+    ASSERT_EQ(heron.ConnectWithProgress(), 0);
+    const uint8_t gains[3] = {1, 1, 1};
+    ASSERT_EQ(heron.LogEnable(100000, 1, 0x01, 0, 0, 0, 0, gains), 0);
+    EXPECT_EQ(heron.Connected(), FALSE);  // the box records on its own
+    EXPECT_EQ(gCommPort, -1);
+    EXPECT_TRUE(box->Logging());
+  }
+  AdvanceManualClock(1000);  // a second away from the computer
+  Heron heron;
+  ASSERT_EQ(heron.ConnectWithProgress(), 0);
+  int32_t count = 0;
+  int16_t flags = 0;
+  ASSERT_EQ(heron.LogBufferState(&count, &flags), 0);
+  EXPECT_GT(count, 0);
+  ASSERT_EQ(heron.SendLogBuffer(0, 0x01), 0);
+  std::vector<uint8_t> stream;
+  for (int i = 0; i < 50 && (stream.empty() || stream.back() != 0x68); ++i) {
+    AdvanceManualClock(10);
+    std::vector<uint8_t> buf(4096);
+    int32_t size = 4096;
+    ASSERT_EQ(heron.GetData(buf.data(), size), 0);
+    stream.insert(stream.end(), buf.begin(), buf.begin() + size);
+  }
+  ASSERT_FALSE(stream.empty());
+  EXPECT_EQ(stream.back(), 0x68);
+  size_t samples = (stream.size() - 1) / 3;
+  EXPECT_GE(samples, 9u);
+  for (size_t k = 0; k < samples; ++k)
+    EXPECT_EQ(int16_t((stream[k * 3 + 1] << 8) | stream[k * 3 + 2]), box->ExpectedRaw(0, 0, 1));
 }
 
 }  // namespace
