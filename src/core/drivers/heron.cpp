@@ -296,7 +296,8 @@ int16_t Heron::GetData(uint8_t* buffer, int32_t& size) {
 
   std::memcpy(buffer, carry_, carryCount_);
   size_t held = carryCount_;
-  long want = std::min<long>(10000, capacity - static_cast<long>(held));
+  // One byte stays free for the end-of-data mark a stop condition appends.
+  long want = std::min<long>(10000, capacity - static_cast<long>(held) - 1);
   long got = want;
   if (ReadSerialAvailable(buffer + held, got) != 0) return 20004;
   uint32_t now = TickCount();

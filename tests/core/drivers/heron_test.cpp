@@ -358,3 +358,24 @@ TEST(SerialLink, PortSearchReportsEachFailureAndGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HeronTest, TheEndMarkFitsWhenTheBatchFillsTheBuffer) {
+  ConnectedHeron h;
+  OpenPort();
+  h.SetStopCondition(1000, 1, kCondSamples, 0, 11, 0, 0x01, nullptr);
+  Start(h, 0x01);
+  // Eleven 3-byte samples are 33 bytes: exactly a 33-byte buffer.
+  for (int i = 0; i < 11; ++i) port->Push({0x10, 0, static_cast<uint8_t>(i)});
+  int16_t r;
+  Bytes got = Get(h, r, 33);
+  ASSERT_FALSE(got.empty());
+  EXPECT_LE(got.size(), 33u);
+  Bytes rest = Get(h, r, 33);  // what did not fit comes next time
+  got.insert(got.end(), rest.begin(), rest.end());
+  ASSERT_EQ(got.size(), 34u);
+  EXPECT_EQ(got.back(), heron::kEndOfData);
+}
+
+}  // namespace
