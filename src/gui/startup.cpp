@@ -18,6 +18,8 @@
 #include "shell/app_state.h"
 #include "shell/drawing_objects.h"
 #include "platform/port_list.h"
+#include "setup/ch_setup.h"
+#include "setup/sensor_catalogue.h"
 #include "shell/menu_resource.h"
 
 TemplateDialog* ShowSplash() {
@@ -99,6 +101,8 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   auto window = std::make_unique<MainWindow>();
   QCoreApplication::processEvents();
 
+  InitChannelRecords();
+
   // The search progress belongs to the start-up picture while it is up.
   SetAlertOwner(splash.get());
   gSignalInterface = GetInterface();
@@ -107,6 +111,8 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
 
   QByteArray dir = QCoreApplication::applicationDirPath().toLocal8Bit();
   std::snprintf(gDocPath, sizeof gDocPath, "%s", dir.constData());
+  // The program cannot work without these three sensors of its catalogue.
+  if (!FindStartupSensors()) return nullptr;
   gDocDirty = FALSE;
   window->show();
   splash.reset();

@@ -20,5 +20,6 @@ struct CompiledBlob {
 // Both return false and print "file:line: message" on the first error.
 bool CompileStrings(const std::string& path, std::vector<CompiledString>& out);
 bool CompileDialogs(const std::string& path, std::vector<CompiledBlob>& out);
+bool CompileSensors(const std::string& path, bool digital, std::vector<CompiledBlob>& out);
 
 std::string ReadWholeFile(const std::string& path, bool& ok);

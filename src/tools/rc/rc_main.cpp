@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
       ok = CompileStrings(a, strings);
     } else if (mode == "--dialogs") {
       ok = CompileDialogs(a, blobs);
+    } else if (mode == "--analog-sensors" || mode == "--digital-sensors") {
+      ok = CompileSensors(a, mode == "--digital-sensors", blobs);
     } else if (mode == "--rcdata" && i + 2 < argc) {
       std::string type = a;
       int id = std::atoi(argv[i + 1]);
