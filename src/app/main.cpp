@@ -3,6 +3,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
   if (int code = ParseCommandLine(argc, argv, options); code >= 0) return code;
 
   QApplication app(argc, argv);
+  // Qt takes the user's locale for the C library; the program's numbers
+  // always use ".", so the C library's numeric conventions stay "C".
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Tarnwick");
   QApplication::setApplicationVersion(TARNWICK_VERSION);
   // Qt's own dialogs (files, printing) speak the program's language.
