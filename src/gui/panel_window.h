@@ -203,7 +203,9 @@ class PanelWindow {
   void SubclassListBox(uint32_t ref);
 
   int16_t WindowType() const { return type_; }
-  int16_t MenuId() const { return type_ == kFFTWindowType ? kScopeWindowType : type_; }
+  int16_t MenuId() const {
+    return type_ == kFFTWindowType ? static_cast<int16_t>(kScopeWindowType) : type_;
+  }
   int16_t Exception() const { return exception_; }
   QMdiSubWindow* Frame() const { return frame_; }
   QWidget* Client() const { return client_; }

@@ -1,6 +1,7 @@
 #include "gui/template_dialog.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -42,6 +43,9 @@ TemplateDialog::TemplateDialog(const DialogTemplate& tpl, QWidget* parent,
   setModal(true);
   setAutoFillBackground(true);
   ProcessWM_CTLCOLOR(this, ControlColorKind::kDialog);
+  // Radio buttons form a group from one marked WS_GROUP (or the first after
+  // other controls) to the next: siblings alone would all exclude each other.
+  QButtonGroup* radios = nullptr;
   for (const auto& item : tpl.items) {
     std::string text = item.text;
     // Standard controls given a string number show that string.
@@ -59,6 +63,15 @@ TemplateDialog::TemplateDialog(const DialogTemplate& tpl, QWidget* parent,
     w->setGeometry(item.x, item.y, item.cx, item.cy);
     w->setVisible(item.style & kStyleVisible);
     w->setEnabled(!(item.style & kStyleDisabled));
+    if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+      if (!radios || (item.style & kStyleGroup)) {
+        radios = new QButtonGroup(this);
+        radios->setExclusive(true);
+      }
+      radios->addButton(radio);
+    } else if (item.classCode != kClassStatic || (item.style & kStyleGroup)) {
+      radios = nullptr;
+    }
   }
 }
 

@@ -93,7 +93,7 @@ SignalInterface* GetInterface() {
 }
 
 SignalInterface* ChooseInterface(SignalInterface* current, Boolean* unchanged) {
-  int16_t selected = current ? current->GetType() : kEgret;
+  int16_t selected = current ? current->GetType() : static_cast<int16_t>(kEgret);
   int result = InterfaceChooser().Choose(selected, current != nullptr);
   if (result == 0) {
     ErrorAlert(203, 20303);

@@ -123,11 +123,6 @@ const uint8_t* Locate(CatalogueStream stream, const char* name, int16_t id, bool
   return nullptr;
 }
 
-void Copy(char* dst, size_t cap, const char* src) {
-  std::strncpy(dst, src, cap - 1);
-  dst[cap - 1] = '\0';
-}
-
 }  // namespace
 
 CatalogueStream AnalogCatalogue() { return FindResourceBlob("SnsA", 0); }

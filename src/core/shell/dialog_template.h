@@ -11,6 +11,7 @@
 constexpr uint32_t kStyleChild = 0x40000000u;
 constexpr uint32_t kStyleVisible = 0x10000000u;
 constexpr uint32_t kStyleDisabled = 0x08000000u;
+constexpr uint32_t kStyleGroup = 0x00020000u;   // starts a group of controls
 constexpr uint32_t kStyleSetFont = 0x40;  // the template carries a font
 
 // Standard control class codes.

@@ -138,6 +138,13 @@ int16_t ComputePrecision(double range) {
 // scanned by hand and converted with from_chars so that no locale can turn
 // the decimal point into a comma. Infinity, NaN and hex forms are not numbers.
 double StringToDouble(char* text) {
+  double value = 0.0;
+  ReadNumber(text, value);
+  return value;
+}
+
+bool ReadNumber(char* text, double& out) {
+  out = 0.0;
   RomanizeString(text);
   const char* p = text;
   while (IsBlank(p)) ++p;
@@ -150,7 +157,7 @@ double StringToDouble(char* text) {
     ++p;
     while (std::isdigit(static_cast<unsigned char>(*p))) ++p, ++mantissa;
   }
-  if (mantissa == 0) return 0.0;
+  if (mantissa == 0) return false;
   if (*p == 'e' || *p == 'E') {
     const char* q = p + 1;
     if (*q == '+' || *q == '-') ++q;
@@ -168,5 +175,6 @@ double StringToDouble(char* text) {
       if (*e == 'e' || *e == 'E') tiny = e[1] == '-';
     value = tiny ? 0.0 : HUGE_VAL;
   }
-  return negative ? -value : value;
+  out = negative ? -value : value;
+  return true;
 }

@@ -24,3 +24,5 @@ int16_t ComputePrecision(double range);
 
 // Romanizes `text` in place, then reads it as strtod does; no number: 0.0.
 double StringToDouble(char* text);
+// The same reading; false when the text holds no number (as a "%lf" scan fails).
+bool ReadNumber(char* text, double& out);
