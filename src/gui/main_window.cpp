@@ -15,6 +15,7 @@
 #include "drivers/signal_interface.h"
 #include "gui/icons.h"
 #include "gui/panel_window.h"
+#include "gui/sampling_dialogs.h"
 #include "gui/qt_dc.h"
 #include "gui/qt_seams.h"
 #include "gui/qt_text.h"
@@ -141,6 +142,7 @@ MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
       w->Edit(id);
       if (id == 13001 || id == 13003 || id == 13004) gDocDirty = TRUE;
     }));
+  RegisterCommand(13106, [this] { GetSamplingOptions(FALSE, this); });
   RegisterCommand(13208, onTop([](PanelWindow* w) {
     gDocDirty = TRUE;
     w->Configure();

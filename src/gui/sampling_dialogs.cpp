@@ -1,0 +1,292 @@
+#include "gui/sampling_dialogs.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstdio>
+
+#include "drivers/signal_interface.h"
+#include "gui/dialog_helpers.h"
+#include "gui/list_helpers.h"
+#include "gui/qt_seams.h"
+#include "gui/qt_text.h"
+#include "gui/template_dialog.h"
+#include "setup/sampling.h"
+#include "setup/setup_globals.h"
+#include "shell/alerts.h"
+#include "shell/app_state.h"
+#include "shell/number_format.h"
+#include "shell/strings.h"
+
+namespace {
+
+std::unique_ptr<TemplateDialog> Make(int id, QWidget* owner) {
+  DialogTemplate tpl;
+  if (!LoadDialogTemplate(id, tpl)) return nullptr;
+  QWidget* o = owner ? owner : AlertOwner();
+  auto d = std::make_unique<TemplateDialog>(tpl, o);
+  d->setObjectName(QStringLiteral("dialog%1").arg(id));
+  if (o) CenterWindowInWindow(d.get(), o);
+  return d;
+}
+
+template <typename T>
+T* Item(QWidget* d, int id) {
+  return qobject_cast<T*>(DialogItem(d, id));
+}
+
+void SetText(QWidget* d, int id, const std::string& cp1252) {
+  if (auto* l = Item<QLabel>(d, id)) l->setText(ToQString(cp1252));
+  else if (auto* e = Item<QLineEdit>(d, id)) e->setText(ToQString(cp1252));
+}
+
+bool Number(QWidget* d, int id, double& out) {
+  auto* e = Item<QLineEdit>(d, id);
+  if (!e) return false;
+  std::string t = FromQString(e->text());
+  return ReadNumber(t.data(), out);
+}
+
+std::string Fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%0.*f", decimals, v);
+  return buf;
+}
+
+bool IsDigitalChannel(int16_t channel) {
+  return gSignalInterface && channel < gSignalInterface->NumDigital();
+}
+
+// The first table position whose period is not longer than `period`.
+int FastPosition(uint32_t period) {
+  for (int i = 0; i < kSamplePeriodCount; ++i)
+    if (kSamplePeriods[i] <= period) return i;
+  return kSamplePeriodCount - 1;
+}
+
+struct Condition {
+  int16_t kind, channel;
+  double value;
+  int16_t slope;
+};
+
+}  // namespace
+
+Boolean ChanCondFilter(bool stop, int16_t& channel, double& value, int16_t& slope, QWidget* owner) {
+  auto d = Make(146, owner);
+  if (!d) return FALSE;
+  if (stop) SetText(d.get(), 14614, GetIndString(128, 23));
+  // A channel the box has no picture for cannot be chosen.
+  int16_t chosen = channel;
+  for (int16_t c = 0; c < 8; ++c) {
+    bool present = gSignalInterface && gSignalInterface->GetIconID(static_cast<uint8_t>(c)) != 0;
+    if (auto* b = Item<QAbstractButton>(d.get(), 14603 + c)) b->setEnabled(present);
+    if (c == chosen && !present) chosen = 4;
+  }
+  if (auto* b = Item<QAbstractButton>(d.get(), 14603 + chosen)) b->setChecked(true);
+  SetText(d.get(), 14611, Fixed(value, 2));
+  auto* states = Item<QListWidget>(d.get(), 14616);
+  auto* slopes = Item<QListWidget>(d.get(), 14618);
+  AppendSimpleListItem(states, GetIndString(139, 2), 1);  // "Alto (puerta no bloqueada)"
+  AppendSimpleListItem(states, GetIndString(139, 1), 0);  // "Bajo (puerta bloqueada)"
+  SelectSimpleListItem(states, value <= 0 ? 1 : 0, true);
+  AppendSimpleListItem(slopes, GetIndString(139, 3), 1);
+  AppendSimpleListItem(slopes, GetIndString(139, 4), 0);
+  SelectSimpleListItem(slopes, slope == 0 ? 1 : 0, true);
+  bool boxHasDigital = gSignalInterface && gSignalInterface->NumDigital() > 0;
+  auto layout = [&](int16_t c) {
+    bool digital = IsDigitalChannel(c);
+    for (int id : {14616, 14617}) (digital && boxHasDigital ? ShowDItem : HideDItem)(d.get(), id);
+    for (int id : {14611, 14612, 14613, 14618}) (digital ? HideDItem : ShowDItem)(d.get(), id);
+    if (!digital)
+      if (auto* e = Item<QLineEdit>(d.get(), 14611)) {
+        e->setFocus();
+        e->selectAll();
+      }
+  };
+  for (int16_t c = 0; c < 8; ++c)
+    if (auto* b = Item<QAbstractButton>(d.get(), 14603 + c))
+      QObject::connect(b, &QAbstractButton::clicked, [&, c] {
+        chosen = c;
+        layout(c);
+      });
+  layout(chosen);
+  if (d->exec() != 1) return FALSE;
+  channel = chosen;
+  if (IsDigitalChannel(chosen)) {
+    int first = 0, count = 0;
+    GetSimpleListSelection(states, first, count);
+    value = count && first == 1 ? 0.0 : 5.0;
+  } else {
+    double level = value;
+    Number(d.get(), 14611, level);
+    value = std::clamp(level, -10.0, 10.0);
+    int first = 0, count = 0;
+    GetSimpleListSelection(slopes, first, count);
+    slope = count && first == 1 ? 0 : 1;
+  }
+  return TRUE;
+}
+
+Boolean TimeCondFilter(bool samples, double& value, QWidget* owner) {
+  auto d = Make(147, owner);
+  if (!d) return FALSE;
+  if (samples) SetText(d.get(), 14706, GetIndString(128, 32));  // "muestras"
+  SetText(d.get(), 14705, Fixed(value, samples ? 0 : 2));
+  if (auto* e = Item<QLineEdit>(d.get(), 14705)) {
+    e->setFocus();
+    e->selectAll();
+  }
+  if (d->exec() != 1) return FALSE;
+  double v = value;
+  Number(d.get(), 14705, v);
+  value = v < 0 ? 0.0 : v;
+  return TRUE;
+}
+
+Boolean GetSamplingOptions(Boolean viewOnly, QWidget* owner) {
+  if (viewOnly && ErrorAlert(211, 21105) == 2) return FALSE;
+  auto d = Make(135, owner);
+  if (!d) {
+    ErrorAlert(203, 20303);
+    return FALSE;
+  }
+  Condition start{gStartCondition, gStartCondChan, gStartCondValue, gStartCondSlope};
+  Condition stop{gEndCondition, gEndCondChan, gEndCondValue, gEndCondSlope};
+  SampleState state;
+  int analogInUse = 0;
+  bool anyDigital = false;
+  if (gSignalInterface) GetSampleState(state, *gSignalInterface);
+  for (int i = kFirstAnalogRecord; i < kNumChannelRecords; ++i) analogInUse += gChSetup[i].plugIconID != 0;
+  for (int i = 0; i < kFirstAnalogRecord; ++i) anyDigital |= gChSetup[i].plugIconID != 0;
+
+  uint32_t minPeriod;
+  if (state.timingMask || state.countMask) {
+    minPeriod = state.motionMask && state.countMask ? 500000 : 100;
+    SetText(d.get(), 13520, std::to_string(1000000 / minPeriod));
+  } else {
+    int16_t streams = static_cast<int16_t>(analogInUse + (anyDigital ? 1 : 0));
+    minPeriod = gSignalInterface ? gSignalInterface->MinSamplePeriod(streams) : 100;
+    for (int id : {13507, 13520, 13521}) HideDItem(d.get(), id);
+  }
+  int highest = FastPosition(minPeriod);
+
+  auto* scale = Item<QScrollBar>(d.get(), 13525);
+  auto* slow = Item<QAbstractButton>(d.get(), 13518);
+  auto* fast = Item<QAbstractButton>(d.get(), 13519);
+  auto readout = [&] {
+    int p = scale->value();
+    bool isSlow = slow->isChecked();
+    SetText(d.get(), 13524, std::to_string(isSlow ? 3601 - p : 1000000 / kSamplePeriods[p]));
+    SetText(d.get(), 13517, GetIndString(128, isSlow ? 34 : 33));
+  };
+  auto setMode = [&](bool isSlow, int position) {
+    QSignalBlocker block(scale);
+    if (isSlow) scale->setRange(1, 3600);
+    else scale->setRange(0, highest);
+    scale->setSingleStep(1);
+    scale->setPageStep(5);
+    scale->setValue(std::clamp(position, scale->minimum(), scale->maximum()));
+    readout();
+  };
+  if (gUserSamplePeriod > 999999) {
+    slow->setChecked(true);
+    setMode(true, static_cast<int>(3601 - gUserSamplePeriod / 1000000));
+  } else {
+    fast->setChecked(true);
+    setMode(false, FastPosition(gUserSamplePeriod));
+  }
+  QObject::connect(scale, &QScrollBar::valueChanged, readout);
+  QObject::connect(slow, &QAbstractButton::clicked, [&] { setMode(true, 3600); });
+  QObject::connect(fast, &QAbstractButton::clicked, [&] { setMode(false, 0); });
+
+  auto* keyboard = Item<QCheckBox>(d.get(), 13526);
+  keyboard->setChecked(gKeyboardSampling);
+  SetText(d.get(), 13530, gKeyboardName);
+  SetText(d.get(), 13531, gKeyboardUnits);
+
+  struct Side {
+    Condition* c;
+    int firstRadio, change, description;
+    bool stop;
+  };
+  Side sides[2] = {{&start, 13535, 13533, 13522, false}, {&stop, 13512, 13534, 13523, true}};
+  auto describe = [&](Side& s) {
+    SetText(d.get(), s.description, ConditionDescription(s.c->kind, s.c->channel, s.c->value, s.c->slope));
+    bool keyboardOn = keyboard->isChecked();
+    (s.c->kind && !keyboardOn ? ShowDItem : HideDItem)(d.get(), s.change);
+    if (auto* b = Item<QAbstractButton>(d.get(), s.firstRadio + (s.c->kind & 0x0F))) b->setChecked(true);
+  };
+  auto edit = [&](Side& s, int16_t kind) -> bool {
+    Condition c = *s.c;
+    bool ok;
+    if (kind == 1) {
+      ok = ChanCondFilter(s.stop, c.channel, c.value, c.slope, d.get());
+    } else {
+      if ((c.kind & 0x0F) != kind) c.value = 0.0;
+      ok = TimeCondFilter(kind == 3, c.value, d.get());
+    }
+    if (ok) {
+      c.kind = kind;
+      *s.c = c;
+    }
+    describe(s);  // a cancelled choice puts the radio back
+    return ok;
+  };
+  for (Side& s : sides) {
+    for (int16_t kind = 0; kind < 4; ++kind)
+      if (auto* b = Item<QAbstractButton>(d.get(), s.firstRadio + kind))
+        QObject::connect(b, &QAbstractButton::clicked, [&, kind, b] {
+          if (kind == 0) {
+            s.c->kind = 0;
+            s.c->value = 0.0;
+            describe(s);
+            return;
+          }
+          b->setEnabled(false);
+          edit(s, kind);
+          b->setEnabled(true);
+        });
+    if (auto* change = Item<QAbstractButton>(d.get(), s.change))
+      QObject::connect(change, &QAbstractButton::clicked, [&] { edit(s, static_cast<int16_t>(s.c->kind & 0x0F)); });
+  }
+  auto keyboardLayout = [&] {
+    bool on = keyboard->isChecked();
+    for (int id : {13508, 13511, 13512, 13513, 13514, 13515, 13535, 13536, 13537, 13538, 13522, 13523})
+      (on ? HideDItem : ShowDItem)(d.get(), id);
+    for (int id : {13528, 13529, 13530, 13531}) (on ? ShowDItem : HideDItem)(d.get(), id);
+    for (Side& s : sides) describe(s);
+  };
+  QObject::connect(keyboard, &QCheckBox::toggled, keyboardLayout);
+  keyboardLayout();
+  if (viewOnly)
+    if (auto* ok = Item<QPushButton>(d.get(), 1)) {
+      ok->setEnabled(false);
+      ok->setDefault(false);
+      if (auto* cancel = Item<QPushButton>(d.get(), 2)) cancel->setDefault(true);
+    }
+  if (d->exec() != 1) return FALSE;
+
+  gStartCondition = start.kind;
+  gStartCondChan = start.channel;
+  gStartCondValue = start.value;
+  gStartCondSlope = start.slope;
+  gEndCondition = stop.kind;
+  gEndCondChan = stop.channel;
+  gEndCondValue = stop.value;
+  gEndCondSlope = stop.slope;
+  gUserSamplePeriod = slow->isChecked() ? static_cast<uint32_t>(3601 - scale->value()) * 1000000u
+                                        : kSamplePeriods[scale->value()];
+  gKeyboardSampling = keyboard->isChecked() ? TRUE : FALSE;
+  std::snprintf(gKeyboardName, sizeof gKeyboardName, "%s",
+                FromQString(Item<QLineEdit>(d.get(), 13530)->text()).c_str());
+  std::snprintf(gKeyboardUnits, sizeof gKeyboardUnits, "%s",
+                FromQString(Item<QLineEdit>(d.get(), 13531)->text()).c_str());
+  gDocDirty = TRUE;
+  return TRUE;
+}
