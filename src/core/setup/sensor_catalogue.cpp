@@ -211,11 +211,11 @@ int16_t FindDigitalSensorResource(CatalogueStream stream, const char* name, int1
     DigitalMeasurement& dm = r.measurements[m];
     dm = DigitalMeasurement{};
     dm.measType = c.Int();
-    char spec[kMaxCatalogueString];
-    c.Text(spec, sizeof spec);
+    char timing[kMaxCatalogueString];
+    c.Text(timing, sizeof timing);
     // Pairs of (channel offset digit, transition); a digit with nothing
     // after it ends the measurement.
-    for (const char* s = spec; s[0] && s[1] && dm.numSteps < kMaxSteps; s += 2) {
+    for (const char* s = timing; s[0] && s[1] && dm.numSteps < kMaxSteps; s += 2) {
       uint8_t b = static_cast<uint8_t>(r.channelBit << (s[0] - '0'));
       dm.steps[dm.numSteps++] = static_cast<uint8_t>((b << 4) | (s[1] == '/' ? b : 0));
     }

@@ -6,7 +6,7 @@
 //     icon N                       (digital: negative opens the dialog on plugging)
 //     measurement "name" "units"   calibration "lowV" "lowVal" "highV" "highVal"
 //     sensitivity N                (analog)
-//     channels N  plugicons N...   measure TYPE "spec"   param "long" "short" "value" "units"
+//     channels N  plugicons N...   measure TYPE "timing"   param "long" "short" "value" "units"
 //     calc "long" "short" "units" "expression"
 //   end
 #include <cstdio>
@@ -157,9 +157,9 @@ bool CompileSensors(const std::string& path, bool digital, std::vector<CompiledB
         Put16(stream, e.icon);
         for (long icon : e.plugIcons) Put16(stream, icon);
         Put16(stream, static_cast<long>(e.measures.size()));
-        for (auto& [type, spec] : e.measures) {
+        for (auto& [type, timing] : e.measures) {
           Put16(stream, type);
-          if (!str(spec, err)) return fail(err);
+          if (!str(timing, err)) return fail(err);
         }
         Put16(stream, static_cast<long>(e.params.size()));
         for (auto& p : e.params)
