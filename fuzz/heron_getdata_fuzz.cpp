@@ -8,36 +8,16 @@
 #include "drivers/heron_protocol.h"
 #include "drivers/serial_link.h"
 #include "platform/clock.h"
+#include "platform/memory_serial_port.h"
 #include "platform/port_list.h"
 
-namespace {
-class FeedPort : public SerialPort {
- public:
-  std::deque<uint8_t> in;
-  int Open(const std::string&, int, int) override { return kOpenOk; }
-  int Configure(const SerialSettings&, const SerialLineFlags&) override { return 0; }
-  int Write(const uint8_t*, size_t) override { return 0; }
-  size_t Available() override { return in.size(); }
-  size_t Read(uint8_t* out, size_t max) override {
-    size_t n = 0;
-    while (n < max && !in.empty()) out[n++] = in.front(), in.pop_front();
-    return n;
-  }
-  uint16_t TakeErrorWord() override { return 0; }
-  void FlushInput() override {}
-  void FlushOutput() override {}
-  size_t OutputPending() override { return 0; }
-  void Close() override {}
-  bool IsOpen() const override { return true; }
-};
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   UseManualClock(true);  // the driver's waits pass at once
-  FeedPort* port = nullptr;
+  MemorySerialPort* port = nullptr;
   SetSerialPortFactory([&port] {
-    auto p = std::make_unique<FeedPort>();
+    auto p = std::make_unique<MemorySerialPort>();
     port = p.get();
     return p;
   });
@@ -51,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t mask = data[0] & 7, counts = (data[0] >> 3) & 3;
     if (data[0] & 0x20) heron.SetStopCondition(1000, 1, kCondSamples, 0, data[1], 0, mask, gains);
     heron.StartData(1000, 1, mask, 0, 0, 0, counts, gains, FALSE);
-    port->in.assign(data + 2, data + size);
+    port->incoming.assign(data + 2, data + size);
     // Read in small pieces so records split across calls.
-    for (int round = 0; round < 64 && !port->in.empty(); ++round) {
+    for (int round = 0; round < 64 && !port->incoming.empty(); ++round) {
       std::vector<uint8_t> buffer(48 + round % 17);
       int32_t room = static_cast<int32_t>(buffer.size());
       int16_t r = heron.GetData(buffer.data(), room);

@@ -3,29 +3,14 @@
 
 #include <vector>
 
+#include "../fake_box.h"
 #include "drivers/signal_interface.h"
 #include "platform/clock.h"
 
 namespace {
 
-// The engine alone: a box with no wire.
-class BareInterface : public SignalInterface {
- public:
-  BareInterface() { channelLayoutId = 1004; }
-  int16_t Connect() override { return 20001; }
-  int16_t NumAnalog() override { return 3; }
-  int16_t NumDigital() override { return 2; }
-  uint32_t MinSamplePeriod(int16_t) override { return 50; }
-  uint32_t MaxSamplePeriod() override { return 3600000000u; }
-  Boolean HasAnalogOutput() override { return FALSE; }
-  int16_t MaxGain(uint8_t) override { return 1; }
-  int16_t StartData(uint32_t, int16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t,
-                    const uint8_t*, Boolean) override { return 0; }
-  int16_t RestartData(uint32_t, int16_t) override { return 0; }
-  int16_t GetData(uint8_t*, int32_t& size) override { size = 0; return 0; }
-  int16_t ReadOneAnalog(uint8_t, int, double*) override { return -1; }
-  int16_t StopData() override { return 0; }
-};
+// The engine alone: a box with no wire (Heron's channel layout).
+using BareInterface = FakeBox;
 
 using Record = std::vector<uint8_t>;
 

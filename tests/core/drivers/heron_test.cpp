@@ -11,7 +11,7 @@
 #include "drivers/srecord.h"
 #include "platform/clock.h"
 #include "platform/port_list.h"
-#include "scripted_port.h"
+#include "platform/memory_serial_port.h"
 #include "shell/ui_seams.h"
 
 namespace {
@@ -31,7 +31,7 @@ class HeronTest : public ::testing::Test {
     SetAlertSink(&alerts);
     SetConfiguredPorts({"/dev/scripted"});
     SetSerialPortFactory([this] {
-      auto p = std::make_unique<ScriptedPort>();
+      auto p = std::make_unique<MemorySerialPort>();
       port = p.get();
       if (script) script(*port);
       return p;
@@ -62,8 +62,8 @@ class HeronTest : public ::testing::Test {
     return buf;
   }
   RecordingAlertSink alerts;
-  ScriptedPort* port = nullptr;
-  std::function<void(ScriptedPort&)> script;
+  MemorySerialPort* port = nullptr;
+  std::function<void(MemorySerialPort&)> script;
 };
 
 TEST_F(HeronTest, ASplitRecordIsCarriedToTheNextCall) {
@@ -186,7 +186,7 @@ TEST_F(HeronTest, StateStoreChecksAndFreesTheBlock) {
   uint8_t sum = heron::StateChecksum(state.data(), state.size());
   EXPECT_EQ(sum, static_cast<uint8_t>(~(1 + 2 + 3 + 250)));
   for (bool good : {true, false}) {
-    port->onWrite = [&](ScriptedPort& p, const uint8_t* d, size_t n) {
+    port->onWrite = [&](MemorySerialPort& p, const uint8_t* d, size_t n) {
       if (d[0] == heron::kStoreStateCmd) p.Push({static_cast<uint8_t>(good ? sum : sum + 1)});
     };
     Bytes block = state;
@@ -201,9 +201,9 @@ struct ScriptedBox {
   bool garbled = false;     // old ROM speaking at another speed
   int records = 0, patchRecords = 0;
   bool downloadingPatch = false;
-  void Attach(ScriptedPort& p) {
+  void Attach(MemorySerialPort& p) {
     garbled = rom == kRom10;
-    p.onWrite = [this](ScriptedPort& port, const uint8_t* d, size_t n) {
+    p.onWrite = [this](MemorySerialPort& port, const uint8_t* d, size_t n) {
       if (n == 1 && d[0] == heron::kIdentifyCmd) {
         if (garbled) {
           port.Push({0xFF, 0x00});
@@ -241,7 +241,7 @@ TEST_F(HeronTest, ConnectDownloadsOnlyWhatTheBoxNeeds) {
   };
   for (const auto& c : cases) {
     ScriptedBox box{c.rom};
-    script = [&box](ScriptedPort& p) { box.Attach(p); };
+    script = [&box](MemorySerialPort& p) { box.Attach(p); };
     Heron h;
     EXPECT_EQ(h.ConnectWithProgress(), 0) << c.rom;
     EXPECT_EQ(h.Connected(), TRUE);
@@ -254,8 +254,8 @@ TEST_F(HeronTest, ConnectDownloadsOnlyWhatTheBoxNeeds) {
 }
 
 TEST_F(HeronTest, ASelfTestFailureEndsTheSearch) {
-  script = [](ScriptedPort& p) {
-    p.onWrite = [](ScriptedPort& port, const uint8_t* d, size_t n) {
+  script = [](MemorySerialPort& p) {
+    p.onWrite = [](MemorySerialPort& port, const uint8_t* d, size_t n) {
       if (n == 1 && d[0] == heron::kIdentifyCmd) {
         std::string id = "Heroni  1.20";
         Bytes b(id.begin(), id.end());
@@ -270,8 +270,8 @@ TEST_F(HeronTest, ASelfTestFailureEndsTheSearch) {
 }
 
 TEST_F(HeronTest, SingleReadings) {
-  script = [](ScriptedPort& p) {
-    p.onWrite = [](ScriptedPort& port, const uint8_t* d, size_t n) {
+  script = [](MemorySerialPort& p) {
+    p.onWrite = [](MemorySerialPort& port, const uint8_t* d, size_t n) {
       if (n == 1 && d[0] == heron::kIdentifyCmd) {
         std::string id = "Heroni  2.10RAM";
         port.Push(Bytes(id.begin(), id.end()));
@@ -286,7 +286,7 @@ TEST_F(HeronTest, SingleReadings) {
   ASSERT_EQ(h.ReadOneAnalog(1, 10, &volts), 0);
   EXPECT_NEAR(volts, 0.09999, 1e-4);  // 3276 counts at gain 10
   // Motion: a 1-byte sample, then the echo of 6000 us.
-  port->onWrite = [](ScriptedPort& pp, const uint8_t* d, size_t n) {
+  port->onWrite = [](MemorySerialPort& pp, const uint8_t* d, size_t n) {
     if (n == 1 && d[0] == heron::kSingleReadingCmd) pp.Push({0x10, 0x50, 0x17, 0x70, 0, 0, 0, 9});
   };
   double seconds = 0;
@@ -331,7 +331,7 @@ TEST(SerialLink, PortSearchReportsEachFailureAndGoesOn) {
   std::vector<int> results = {kOpenInUse, kOpenFailed, kOpenBadParameters, kOpenOk};
   size_t next = 0;
   SetSerialPortFactory([&] {
-    auto p = std::make_unique<ScriptedPort>();
+    auto p = std::make_unique<MemorySerialPort>();
     p->openResult = results[next++];
     return p;
   });

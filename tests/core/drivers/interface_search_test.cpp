@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../shell/recording_alert_sink.h"
+#include "../fake_box.h"
 #include "drivers/interface_search.h"
 #include "platform/clock.h"
 #include "shell/ui_seams.h"
@@ -15,9 +16,9 @@ namespace {
 std::map<int16_t, std::vector<int16_t>> gScript;
 std::vector<int16_t> gTried;
 
-class ScriptedBox : public SignalInterface {
+class ScriptedBox : public FakeBox {
  public:
-  explicit ScriptedBox(int16_t t) { type = t; }
+  explicit ScriptedBox(int16_t t) : FakeBox(t) {}
   int16_t Connect() override {
     gTried.push_back(type);
     auto& results = gScript[type];
@@ -26,18 +27,6 @@ class ScriptedBox : public SignalInterface {
     if (r == 0) connected = 1;
     return r;
   }
-  int16_t NumAnalog() override { return 3; }
-  int16_t NumDigital() override { return 0; }
-  uint32_t MinSamplePeriod(int16_t) override { return 100; }
-  uint32_t MaxSamplePeriod() override { return 100000; }
-  Boolean HasAnalogOutput() override { return FALSE; }
-  int16_t MaxGain(uint8_t) override { return 1; }
-  int16_t StartData(uint32_t, int16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t,
-                    const uint8_t*, Boolean) override { return 0; }
-  int16_t RestartData(uint32_t, int16_t) override { return 0; }
-  int16_t GetData(uint8_t*, int32_t& size) override { size = 0; return 0; }
-  int16_t ReadOneAnalog(uint8_t, int, double*) override { return -1; }
-  int16_t StopData() override { return 0; }
 };
 
 struct ScriptedChooser : InterfaceChooserSink {

@@ -1,5 +1,5 @@
-// An in-memory serial port whose far end is a script: tests queue the
-// box's bytes and error bits, and may answer each write.
+// An in-memory serial port whose far end is a script: tests, fuzzers and
+// benchmarks queue the box's bytes and error bits, and may answer writes.
 #pragma once
 
 #include <deque>
@@ -8,14 +8,14 @@
 
 #include "platform/serial_port.h"
 
-class ScriptedPort : public SerialPort {
+class MemorySerialPort : public SerialPort {
  public:
   std::deque<uint8_t> incoming;
   std::vector<uint8_t> written;
   uint16_t errors = 0;
   int openResult = kOpenOk;
   // Called with every write; may push replies into `incoming`.
-  std::function<void(ScriptedPort&, const uint8_t*, size_t)> onWrite;
+  std::function<void(MemorySerialPort&, const uint8_t*, size_t)> onWrite;
   bool open = false;
 
   void Push(std::initializer_list<uint8_t> bytes) { incoming.insert(incoming.end(), bytes); }
