@@ -125,7 +125,19 @@ PendingMouse QtInputSink::TakeMouseMessage() {
 bool QtInputSink::eventFilter(QObject* watched, QEvent* event) {
   // Only top-level window events count, or every press would be seen once
   // per widget it passes through.
-  if (watched != qApp && !watched->inherits("QWindow")) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::ApplicationStateChange:
+    case QEvent::WindowActivate:
+      break;
+    default:
+      return false;  // the common case, before any look at the receiver
+  }
+  if (watched != qApp && !watched->isWindowType()) return false;
   switch (event->type()) {
     case QEvent::KeyPress:
       if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
