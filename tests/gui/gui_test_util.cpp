@@ -9,3 +9,16 @@ QString SaveScreenshot(QWidget* w, const QString& name) {
   QString path = dir + "/" + name + ".png";
   return w->grab().save(path) ? path : QString();
 }
+
+#include <QApplication>
+
+void DialogScript::Start(int intervalMs) {
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || w == last_ || next_ >= steps.size() || w->objectName() != steps[next_].first) return;
+    last_ = w;
+    Step step = steps[next_++].second;
+    QTimer::singleShot(0, [step, w] { step(w); });
+  });
+  timer_.start(intervalMs);
+}

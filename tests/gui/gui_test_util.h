@@ -7,3 +7,23 @@
 // Saves `w` as build/screens/NAME.png (folder from TARNWICK_SCREENS_DIR).
 // Returns the path written, or an empty string.
 QString SaveScreenshot(QWidget* w, const QString& name);
+
+#include <QTimer>
+#include <functional>
+#include <utility>
+#include <vector>
+
+// Answers modal dialogs in the order they open, each by its object name.
+// Steps run outside the polling timer's own call, since a step's click may
+// open a nested dialog and a timer does not fire again inside itself.
+class DialogScript {
+ public:
+  using Step = std::function<void(QWidget*)>;
+  std::vector<std::pair<QString, Step>> steps;  // dialog name, what to do with it
+  void Start(int intervalMs = 20);
+
+ private:
+  QTimer timer_;
+  size_t next_ = 0;
+  QWidget* last_ = nullptr;
+};

@@ -22,25 +22,6 @@
 
 namespace {
 
-// Answers the dialogs in the order they open.
-struct Script {
-  std::vector<std::pair<QString, std::function<void(QWidget*)>>> steps;
-  QTimer timer;
-  size_t next = 0;
-  QWidget* last = nullptr;
-  void Start() {
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w || w == last || next >= steps.size() || w->objectName() != steps[next].first) return;
-      last = w;
-      // Acted on outside the timer's own call: a click may open a nested
-      // dialog, and a timer does not fire again inside itself.
-      auto step = steps[next++].second;
-      QTimer::singleShot(0, [step, w] { step(w); });
-    });
-    timer.start(20);
-  }
-};
 
 void Click(QWidget* d, int id) {
   QTest::mouseClick(d->findChild<QAbstractButton*>(QString::number(id)), Qt::LeftButton);
@@ -72,7 +53,7 @@ class SamplingDialogsTest : public QObject {
 
   void startThroughTheChannelDialogAndStopThroughTheTimeDialog() {
     ResetSetupGlobals();
-    Script s;
+    DialogScript s;
     QWidget* options = nullptr;
     s.steps = {
         {"dialog135", [&](QWidget* d) {
@@ -112,7 +93,7 @@ class SamplingDialogsTest : public QObject {
 
   void aCancelledSubDialogLeavesTheConditionAsItWas() {
     ResetSetupGlobals();
-    Script s;
+    DialogScript s;
     QWidget* options = nullptr;
     s.steps = {
         {"dialog135", [&](QWidget* d) {
@@ -137,7 +118,7 @@ class SamplingDialogsTest : public QObject {
   void aPeriodBetweenTableEntriesTakesTheFasterOne() {
     ResetSetupGlobals();
     gUserSamplePeriod = 300;
-    Script s;
+    DialogScript s;
     s.steps = {{"dialog135", [](QWidget* d) {
                   QCOMPARE(Text(d, 13524), QString("4000"));
                   QCOMPARE(Text(d, 13517), QString("Hz"));
@@ -151,7 +132,7 @@ class SamplingDialogsTest : public QObject {
   void slowRatesAndViewOnly() {
     ResetSetupGlobals();
     gUserSamplePeriod = 5000000;
-    Script s;
+    DialogScript s;
     bool okEnabled = true;
     s.steps = {{"alert211", [](QWidget* d) { Click(d, 1); }},
                {"dialog135", [&](QWidget* d) {
