@@ -1,0 +1,264 @@
+#include "acquisition/data_cache.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/memory.h"
+#include "setup/ch_setup.h"
+#include "shell/alerts.h"
+#include "shell/drawing_objects.h"
+
+std::function<int16_t(const char*)> gDataSetRunNumber;
+std::function<void(DataCache*)> gStoredCacheCreated;
+
+namespace {
+
+alignas(DataCache) unsigned char gPool[kCachePoolSize][sizeof(DataCache)];
+bool gUsed[kCachePoolSize];
+DataCache* gFirst = nullptr;
+DataCache* gWalk = nullptr;
+
+void CopyText(char* dst, size_t cap, const char* src) {
+  std::snprintf(dst, cap, "%s", src ? src : "");
+}
+
+bool SameName(const char* a, const char* b) {
+  return std::strcmp(a ? a : "", b ? b : "") == 0;
+}
+
+bool StoredNameInUse(const char* name, const DataCache* except) {
+  for (DataCache* c = gFirst; c; c = c->Next())
+    if (c != except && c->Type() == kCacheStored && SameName(c->DataSetName(), name)) return true;
+  return false;
+}
+
+}  // namespace
+
+size_t AvailableBlockBytes() {
+  size_t free = LargestFreeBlock();
+  size_t available = free > kMemoryReserve ? free - kMemoryReserve : 0;
+  return std::min(available, kMaxBlockBytes);
+}
+
+int16_t ComputeColorIndex(int16_t run) {
+  if (run <= 0) return 0;
+  if (run <= 10) return run;
+  int16_t i = static_cast<int16_t>(run % 10);
+  return i == 0 ? 1 : i;
+}
+
+void* DataCache::operator new(size_t size) noexcept {
+  if (size > sizeof(DataCache)) return nullptr;
+  for (int i = 0; i < kCachePoolSize; ++i)
+    if (!gUsed[i]) {
+      gUsed[i] = true;
+      return gPool[i];
+    }
+  ErrorAlert(212, 21210);
+  return nullptr;
+}
+
+void DataCache::operator delete(void* p) noexcept {
+  for (int i = 0; i < kCachePoolSize; ++i)
+    if (p == gPool[i]) gUsed[i] = false;
+}
+
+DataCache::DataCache(int16_t cacheType, const ChSetupRec* channel, char* cacheName, char* setName,
+                     long values) {
+  // A stored column whose name is taken gets the next free "name2", "name3"...
+  if (cacheType == kCacheStored && setName && StoredNameInUse(setName, this)) {
+    std::string base = setName;
+    for (int n = 2;; ++n) {
+      std::string candidate = base + std::to_string(n);
+      if (!StoredNameInUse(candidate.c_str(), this)) {
+        std::snprintf(setName, 255, "%s", candidate.c_str());
+        break;
+      }
+    }
+  }
+  // Appended at the end of the list.
+  DataCache** link = &gFirst;
+  while (*link) link = &(*link)->next;
+  *link = this;
+
+  size_t available = AvailableBlockBytes();
+  size_t bytes = values < 0 ? available / sizeof(DataValue) * sizeof(DataValue)
+                            : static_cast<size_t>(values) * sizeof(DataValue);
+  if (bytes > available) {
+    exceptionCode = -1;
+  } else {
+    block.assign(bytes / sizeof(DataValue), DataValue{});
+  }
+  type = cacheType;
+  channelIndex = channel ? channel->channelIndex : 0;
+  CopyText(name, sizeof name, cacheName);
+  CopyText(dataSetName, sizeof dataSetName, setName);
+  capacity = static_cast<long>(block.size());
+  runNumber = 0;
+  if (exceptionCode) return;
+  if (type == kCacheStored) {
+    if (gStoredCacheCreated) gStoredCacheCreated(this);
+  } else if (type != kCacheDisplay && gDataSetRunNumber) {
+    runNumber = gDataSetRunNumber(dataSetName);
+  }
+}
+
+DataCache::~DataCache() {
+  for (DataCache** link = &gFirst; *link; link = &(*link)->next)
+    if (*link == this) {
+      *link = next;
+      break;
+    }
+  if (gWalk == this) gWalk = next;
+  type = kCacheFree;
+}
+
+void DataCache::SetLongName(const char* text) { CopyText(longName, sizeof longName, text); }
+void DataCache::SetUnits(const char* text) { CopyText(units, sizeof units, text); }
+
+void DataCache::BeginDataAccess() {
+  cursorIndex = 0;
+  overflowed = false;
+}
+
+void DataCache::EndDataAccess() {}
+
+Boolean DataCache::Read(float* x, float* y) {
+  if (cursorIndex >= count) return FALSE;
+  *x = block[cursorIndex].x;
+  *y = block[cursorIndex].y;
+  ++cursorIndex;
+  return TRUE;
+}
+
+Boolean DataCache::Read(long i, float* x, float* y) {
+  if (i < 0 || i >= count) return FALSE;
+  cursorIndex = i;
+  *x = block[i].x;
+  *y = block[i].y;
+  return TRUE;
+}
+
+Boolean DataCache::Write(float x, float y) {
+  if (count >= capacity) {
+    overflowed = true;
+    return FALSE;
+  }
+  block[cursorIndex] = {x, y};
+  ++cursorIndex;
+  if (cursorIndex > count) count = cursorIndex;
+  return TRUE;
+}
+
+Boolean DataCache::Position(long i) {
+  if (i < 0 || i >= count) return FALSE;
+  cursorIndex = i;
+  return TRUE;
+}
+
+Boolean DataCache::Delete() {
+  if (count == 0) return FALSE;
+  cursorIndex = count - 1;
+  --count;
+  return TRUE;
+}
+
+void DataCache::Compact() {
+  block.resize(static_cast<size_t>(std::max<long>(count, 1)));
+  block.shrink_to_fit();
+  capacity = count;
+}
+
+int16_t DataCache::Resize(long n) {
+  n = std::max<long>(n, 1);
+  if (static_cast<size_t>(n) * sizeof(DataValue) > std::max(AvailableBlockBytes(), block.size() * sizeof(DataValue)))
+    return -1;  // the old block stays
+  block.resize(static_cast<size_t>(n));
+  capacity = n;
+  count = std::min(count, n);
+  cursorIndex = std::min(cursorIndex, count);
+  return 0;
+}
+
+Boolean DataCache::GetCoincidentValue(DataCache* reference, const DataValue* at, float* result) {
+  if (reference == this) {
+    *result = at->y;
+    return TRUE;
+  }
+  if (count == 0) return FALSE;
+  float t = at->x;
+  long i = std::min(cursorIndex, count - 1);
+  while (i > 0 && block[i].x > t) --i;  // back to the last value at or below t
+  while (i < count && t > block[i].x) ++i;
+  cursorIndex = std::min(i, count - 1);
+  if (i < count && block[i].x == t) {
+    *result = block[i].y;
+    return TRUE;
+  }
+  if (i == 0 || i >= count) return FALSE;  // before the first, or past the last
+  const DataValue& a = block[i - 1];
+  const DataValue& b = block[i];
+  *result = a.y + (t - a.x) / (b.x - a.x) * (b.y - a.y);
+  return TRUE;
+}
+
+Boolean DataCache::Match(int16_t t, const ChSetupRec* channel, const char* n, const char* set) const {
+  if (t != type) return FALSE;
+  if (t == kCacheChannel && (!channel || channel->channelIndex != channelIndex)) return FALSE;
+  if ((t == kCacheChannel || t == kCacheCalculation) && !SameName(n, name)) return FALSE;
+  if (t >= kCacheChannel && t <= kCacheKeyboard && !SameName(set, dataSetName)) return FALSE;
+  return TRUE;
+}
+
+Boolean DataCache::Match(int16_t t, const ChSetupRec* channel, const char* n) const {
+  if (t != type) return FALSE;
+  if (t == kCacheChannel) {
+    if (!channel || channel->channelIndex != channelIndex) return FALSE;
+  } else if (t != kCacheCalculation) {
+    return FALSE;
+  }
+  return SameName(n, name) ? TRUE : FALSE;
+}
+
+Boolean DataCache::Match(const char* set) const { return SameName(set, dataSetName) ? TRUE : FALSE; }
+
+const Pen& DataCache::PenForThisCache() const { return gRunColor[ComputeColorIndex(runNumber)]; }
+const Brush& DataCache::BrushForThisCache() const { return gRunBrush[ComputeColorIndex(runNumber)]; }
+Color DataCache::RunForeColor() const { return gTheRunColors[ComputeColorIndex(runNumber)]; }
+
+int16_t InitDataCaches() {
+  DisposeAllDataCaches();
+  for (bool& u : gUsed) u = false;
+  gFirst = nullptr;
+  return 0;
+}
+
+DataCache* FirstDataCache() { return gFirst; }
+
+void DisposeAllDataCaches() {
+  while (gFirst) delete gFirst;
+}
+
+DataCache* FindCache(const char* dataSetName) {
+  for (DataCache* c = gFirst; c; c = c->Next())
+    if (c->Type() == kCacheStored && SameName(c->DataSetName(), dataSetName)) return c;
+  return nullptr;
+}
+
+int16_t InitCacheListWalk() {
+  gWalk = gFirst;
+  int16_t n = 0;
+  for (DataCache* c = gFirst; c; c = c->Next()) n += c->Type() == kCacheStored;
+  return n;
+}
+
+Boolean GetCacheListWalk(char* out) {
+  while (gWalk && gWalk->Type() != kCacheStored) gWalk = gWalk->Next();
+  if (!gWalk) return FALSE;
+  CopyText(out, 255, gWalk->DataSetName());
+  gWalk = gWalk->Next();
+  return TRUE;
+}
