@@ -41,12 +41,6 @@ void WhenOpen(const QString& name, std::function<void(QWidget*)> act) {
   poll->start(20);
 }
 
-QString Text(QWidget* d, int id) {
-  QWidget* w = d->findChild<QWidget*>(QString::number(id));
-  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  return {};
-}
 
 }  // namespace
 
@@ -91,10 +85,10 @@ class ChannelDialogsTest : public QObject {
   void calibrationShowsTheLiveReadingAndCommits() {
     PlugSensor(4, 128, 2);
     WhenOpen("dialog128", [](QWidget* d) {
-      QTRY_COMPARE_WITH_TIMEOUT(Text(d, 12822), QString("1.250"), 3000);  // the box's reading
-      QCOMPARE(Text(d, 12827), QString("1.250"));  // volts calibration: value = volts
+      QTRY_COMPARE_WITH_TIMEOUT(ItemText(d, 12822), QString("1.250"), 3000);  // the box's reading
+      QCOMPARE(ItemText(d, 12827), QString("1.250"));  // volts calibration: value = volts
       QTest::mouseClick(d->findChild<QPushButton*>("12816"), Qt::LeftButton);  // "Leer" high
-      QCOMPARE(Text(d, 12806), QString("1.250"));
+      QCOMPARE(ItemText(d, 12806), QString("1.250"));
       d->findChild<QLineEdit*>("12805")->setText("5");
       d->findChild<QLineEdit*>("12808")->setText("0");
       d->findChild<QLineEdit*>("12807")->setText("0");
@@ -144,7 +138,7 @@ class ChannelDialogsTest : public QObject {
     InitChannelRecords();
     PlugSensor(0, 130, 2);  // photogate and picket fence: generic parameters
     WhenOpen("dialog129", [](QWidget* d) {
-      QCOMPARE(Text(d, 12912), QString("0.050"));
+      QCOMPARE(ItemText(d, 12912), QString("0.050"));
       QVERIFY(!d->findChild<QWidget*>("12915")->isVisible());  // one parameter: one row
       d->findChild<QLineEdit*>("12912")->setText("0.02");
       SaveScreenshot(d, "dialog_129");

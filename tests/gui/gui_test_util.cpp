@@ -11,6 +11,8 @@ QString SaveScreenshot(QWidget* w, const QString& name) {
 }
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 
 void DialogScript::Start(int intervalMs) {
   QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -21,4 +23,11 @@ void DialogScript::Start(int intervalMs) {
     QTimer::singleShot(0, [step, w] { step(w); });
   });
   timer_.start(intervalMs);
+}
+
+QString ItemText(QWidget* dialog, int id) {
+  QWidget* w = dialog->findChild<QWidget*>(QString::number(id));
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  return {};
 }

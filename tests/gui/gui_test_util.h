@@ -4,6 +4,9 @@
 #include <QString>
 #include <QWidget>
 
+// The text of a dialog's control `id` (a label or an edit field).
+QString ItemText(QWidget* dialog, int id);
+
 // Saves `w` as build/screens/NAME.png (folder from TARNWICK_SCREENS_DIR).
 // Returns the path written, or an empty string.
 QString SaveScreenshot(QWidget* w, const QString& name);

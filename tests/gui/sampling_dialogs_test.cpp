@@ -26,12 +26,6 @@ namespace {
 void Click(QWidget* d, int id) {
   QTest::mouseClick(d->findChild<QAbstractButton*>(QString::number(id)), Qt::LeftButton);
 }
-QString Text(QWidget* d, int id) {
-  QWidget* w = d->findChild<QWidget*>(QString::number(id));
-  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  return {};
-}
 
 }  // namespace
 
@@ -69,13 +63,13 @@ class SamplingDialogsTest : public QObject {
            QTimer::singleShot(50, [&] { Click(options, 13514); });  // stop: "Tiempo"
          }},
         {"dialog147", [&](QWidget* d) {
-           QCOMPARE(Text(d, 14706), QString("segundos"));
+           QCOMPARE(ItemText(d, 14706), QString("segundos"));
            d->findChild<QLineEdit*>("14705")->setText("2.5");
            SaveScreenshot(d, "dialog_147");
            Click(d, 1);
            QTimer::singleShot(50, [&] {
-             QCOMPARE(Text(options, 13522), QString("(C A, 10.00v \\)"));
-             QCOMPARE(Text(options, 13523), QString("(2.50 s)"));
+             QCOMPARE(ItemText(options, 13522), QString("(C A, 10.00v \\)"));
+             QCOMPARE(ItemText(options, 13523), QString("(2.50 s)"));
              SaveScreenshot(options, "dialog_135");
              Click(options, 1);
            });
@@ -101,7 +95,7 @@ class SamplingDialogsTest : public QObject {
            Click(d, 13538);  // start: "Muestras"
          }},
         {"dialog147", [&](QWidget* d) {
-           QCOMPARE(Text(d, 14706), QString("muestras"));
+           QCOMPARE(ItemText(d, 14706), QString("muestras"));
            Click(d, 2);
            QTimer::singleShot(50, [&] {
              QVERIFY(options->findChild<QAbstractButton*>("13535")->isChecked());  // still "Ninguna"
@@ -120,8 +114,8 @@ class SamplingDialogsTest : public QObject {
     gUserSamplePeriod = 300;
     DialogScript s;
     s.steps = {{"dialog135", [](QWidget* d) {
-                  QCOMPARE(Text(d, 13524), QString("4000"));
-                  QCOMPARE(Text(d, 13517), QString("Hz"));
+                  QCOMPARE(ItemText(d, 13524), QString("4000"));
+                  QCOMPARE(ItemText(d, 13517), QString("Hz"));
                   Click(d, 1);
                 }}};
     s.Start();
@@ -136,8 +130,8 @@ class SamplingDialogsTest : public QObject {
     bool okEnabled = true;
     s.steps = {{"alert211", [](QWidget* d) { Click(d, 1); }},
                {"dialog135", [&](QWidget* d) {
-                  QCOMPARE(Text(d, 13524), QString("5"));
-                  QCOMPARE(Text(d, 13517), QString("s"));
+                  QCOMPARE(ItemText(d, 13524), QString("5"));
+                  QCOMPARE(ItemText(d, 13517), QString("s"));
                   okEnabled = d->findChild<QAbstractButton*>("1")->isEnabled();
                   Click(d, 2);
                 }}};

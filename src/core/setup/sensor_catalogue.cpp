@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "setup/channel_rules.h"
 #include "shell/alerts.h"
 #include "shell/chars.h"
 #include "shell/number_format.h"
@@ -173,7 +174,7 @@ int16_t FindAnalogSensorResource(CatalogueStream stream, const char* name, int16
   r.lowValue = c.Number();
   r.highVolts = c.Number();
   r.highValue = c.Number();
-  r.slope = r.highVolts != r.lowVolts ? (r.highValue - r.lowValue) / (r.highVolts - r.lowVolts) : 1.0;
+  r.slope = CalibrationSlope(r.lowVolts, r.lowValue, r.highVolts, r.highValue);
   int16_t stored = c.Int();
   r.sensitivity = stored <= 9 ? 1 : stored >= 100 ? 100 : 10;
   CopyCalcs(c, r);
