@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "gui/main_window.h"
+#include "document/document.h"
 #include "gui/startup.h"
 
 namespace {
@@ -67,12 +68,9 @@ int main(int argc, char** argv) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtSpanish);
 
-  if (!options.document.isEmpty())
-    std::fprintf(stderr, "tarnwick: opening documents is not in this build yet: %s\n",
-                 options.document.toLocal8Bit().constData());
-
   auto window = InitApplication(options);
   if (!window) return 1;
+  if (!options.document.isEmpty()) OpenDocument(FALSE, options.document.toLocal8Bit().constData());
   int code = app.exec();
   window.reset();
   ShutdownApplication();

@@ -155,6 +155,7 @@ MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
 }
 
 MainWindow::~MainWindow() {
+  for (auto it = beforeDestroy.rbegin(); it != beforeDestroy.rend(); ++it) (*it)();
   if (gPatriarch == this) gPatriarch = nullptr;
 }
 
@@ -202,6 +203,18 @@ void MainWindow::UpdateCommandStates() {
 QAction* MainWindow::Action(int id) const {
   auto it = actions_.find(id);
   return it == actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::AddAction(int id, QAction* action) {
+  actions_[id] = action;
+  enabled_[id] = true;
+  UpdateCommandStates();
+}
+
+void MainWindow::ForgetAction(int id) {
+  actions_.erase(id);
+  handlers_.erase(id);
+  enabled_.erase(id);
 }
 
 QMenu* MainWindow::Popup(int index) const {

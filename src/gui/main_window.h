@@ -43,6 +43,9 @@ class MainWindow : public QMainWindow {
   void RegisterCommand(int id, std::function<void()> handler);
   bool DoCommand(int id);
   QAction* Action(int id) const;
+  // An item added at run time (a recorded run) that carries command `id`.
+  void AddAction(int id, QAction* action);
+  void ForgetAction(int id);
   QMenu* Popup(int index) const;
   // Greyed items (Edit commands, displays) are enabled by the windows.
   void SetCommandEnabled(int id, bool enabled);
@@ -52,6 +55,8 @@ class MainWindow : public QMainWindow {
 
   // Saving the document, once documents can be saved: 0 on success.
   std::function<int()> saveDocument;
+  // Run first when the window goes: the panel windows inside it go first.
+  std::vector<std::function<void()>> beforeDestroy;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

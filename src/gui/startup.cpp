@@ -8,9 +8,16 @@
 #include <QScreen>
 #include <cstdio>
 
+#include "acquisition/data_cache.h"
+#include "acquisition/run.h"
+#include "document/document.h"
 #include "drivers/heron.h"
 #include "drivers/interface_search.h"
 #include "gui/bitmaps.h"
+#include "gui/display_kinds.h"
+#include "gui/setup_window.h"
+#include "gui/document_commands.h"
+#include "gui/experiment_commands.h"
 #include "gui/main_window.h"
 #include "gui/qt_seams.h"
 #include "gui/qt_text.h"
@@ -102,6 +109,12 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   QCoreApplication::processEvents();
 
   InitChannelRecords();
+  InitDataCaches();
+  InstallExperimentCommands(*window);
+  InstallDocumentCommands(*window);
+  InstallDisplays(*window);
+  InstallSetupWindow(*window);
+  NewDocument(FALSE);
 
   // The search progress belongs to the start-up picture while it is up.
   SetAlertOwner(splash.get());
@@ -114,6 +127,9 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   // The program cannot work without these three sensors of its catalogue.
   if (!FindStartupSensors()) return nullptr;
   gDocDirty = FALSE;
+  bool connected = gSignalInterface && gSignalInterface->Connected();
+  if (gRunUi.setInterfaceUse) gRunUi.setInterfaceUse(connected ? TRUE : FALSE, connected ? FALSE : TRUE);
+  SetExperimentMode(connected ? kModeIdle : kModeNoInterface);
   window->show();
   splash.reset();
   gSampling = FALSE;
@@ -122,6 +138,8 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
 }
 
 void ShutdownApplication() {
+  RemoveExperimentCommands();
+  CloseExperiment();
   delete gSignalInterface;
   gSignalInterface = nullptr;
   if (gSimulator) {

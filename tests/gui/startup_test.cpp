@@ -1,16 +1,22 @@
 // Start-up on a machine with no box: the search progress, alert 200, the
 // chooser, then the main window.
 #include <QAbstractButton>
+#include <QMenu>
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
+#include "acquisition/data_set.h"
+#include "acquisition/run.h"
 #include "drivers/interface_search.h"
 #include "drivers/signal_interface.h"
 #include "gui/main_window.h"
 #include "gui/startup.h"
 #include "gui/template_dialog.h"
+#include "setup/sensor_catalogue.h"
+#include "setup/setup_globals.h"
+#include "shell/app_state.h"
 #include "gui_test_util.h"
 
 class StartupTest : public QObject {
@@ -72,13 +78,41 @@ class StartupTest : public QObject {
     options.simulateModel = "heron";
     options.ports << "/dev/tarnwick-no-such-port";
     auto window = InitApplication(options);
-    watcher.stop();
     QVERIFY(window);
     QVERIFY(modals.isEmpty());  // no alert, no chooser: the box answered
     QVERIFY(gSignalInterface);
     QCOMPARE(gSignalInterface->GetType(), int16_t(kHeron));
     QCOMPARE(gSignalInterface->Connected(), TRUE);
     QCOMPARE(QString(gSignalInterface->GetVersion()), QString("2.10"));
+
+    // A run recorded with the keys, as a user does it.
+    QVERIFY(PlugSensor(4, 128, 2));
+    gUserSamplePeriod = 10000;
+    QVERIFY(window->Action(13101)->isEnabled());
+    QVERIFY(!window->Action(13104)->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+    QVERIFY(gSampling);
+    QVERIFY(!window->Action(13101)->isEnabled());
+    QVERIFY(window->Action(13104)->isEnabled());
+    QTest::qWait(400);  // the idle cycle takes the samples in
+    QTest::keyClick(window.get(), Qt::Key_Period, Qt::AltModifier);
+    QVERIFY(!gSampling);
+    QVERIFY(modals.isEmpty());
+    QCOMPARE(DataSetList().size(), size_t(1));
+    std::unique_ptr<DataSet> run(LoadDataSet("Pasada #1"));
+    QVERIFY(run);
+    QVERIFY(run->UsedBytes() / 3 >= 20);  // one channel: 3 bytes a sample
+    QAction* item = window->findChild<QAction*>("cmd13118");
+    QVERIFY(item);
+    QCOMPARE(item->text(), QString("Pasada #1"));
+    QMenu* experiment = window->Popup(2);
+    experiment->popup(window->mapToGlobal(QPoint(60, 20)));
+    QTest::qWait(50);
+    SaveScreenshot(experiment, "experiment_menu_with_run");
+    experiment->hide();
+    QVERIFY(window->Action(13101)->isEnabled());
+    watcher.stop();
+
     QTimer::singleShot(0, [] {
       QWidget* about = QApplication::activeModalWidget();
       QVERIFY(about);

@@ -6,12 +6,13 @@
 #include <new>
 #include <string>
 
+#include "acquisition/data_set.h"
+#include "document/doc_records.h"
 #include "platform/memory.h"
 #include "setup/ch_setup.h"
 #include "shell/alerts.h"
 #include "shell/drawing_objects.h"
 
-std::function<int16_t(const char*)> gDataSetRunNumber;
 std::function<void(DataCache*)> gStoredCacheCreated;
 
 namespace {
@@ -101,8 +102,8 @@ DataCache::DataCache(int16_t cacheType, const ChSetupRec* channel, char* cacheNa
   if (exceptionCode) return;
   if (type == kCacheStored) {
     if (gStoredCacheCreated) gStoredCacheCreated(this);
-  } else if (type != kCacheDisplay && gDataSetRunNumber) {
-    runNumber = gDataSetRunNumber(dataSetName);
+  } else if (type != kCacheDisplay) {
+    runNumber = GetDataSetRunNumber(dataSetName);
   }
 }
 
@@ -143,7 +144,7 @@ Boolean DataCache::Read(long i, float* x, float* y) {
 }
 
 Boolean DataCache::Write(float x, float y) {
-  if (count >= capacity) {
+  if (count >= capacity || cursorIndex >= capacity) {
     overflowed = true;
     return FALSE;
   }
@@ -261,4 +262,43 @@ Boolean GetCacheListWalk(char* out) {
   CopyText(out, 255, gWalk->DataSetName());
   gWalk = gWalk->Next();
   return TRUE;
+}
+
+void DataCache::WriteDocRecords() {
+  for (long i = 0; i < count; ++i)
+    if (WriteDocLine(block[static_cast<size_t>(i)].x, block[static_cast<size_t>(i)].y) != 0) return;
+}
+
+void DataCache::ReadDocRecords(long n) {
+  for (long i = 0; i < n; ++i) {
+    double x, y;
+    if (ReadDocLine(&x, &y) != 0) return;
+    if (!Write(static_cast<float>(x), static_cast<float>(y))) return;
+  }
+}
+
+void WriteKeyboardCaches() {
+  for (DataCache* c = gFirst; c; c = c->Next()) {
+    if (c->Type() != kCacheKeyboard) continue;
+    WriteDocRecord(0x705, c->DataSetName());
+    WriteDocRecord(0x704, static_cast<int32_t>(c->NumValues()));
+    c->WriteDocRecords();
+  }
+}
+
+void WriteDataCaches() {
+  for (DataCache* c = gFirst; c; c = c->Next()) {
+    if (c->Type() != kCacheStored) continue;
+    WriteDocRecord(0x2000, c->DataSetName());
+    WriteDocRecord(0x2001, static_cast<int32_t>(c->NumValues()));
+    c->WriteDocRecords();
+    WriteDocRecord(0x2002, c->LongName());
+    WriteDocRecord(0x2003, c->Units());
+  }
+}
+
+bool AnyStoredCache() {
+  for (DataCache* c = gFirst; c; c = c->Next())
+    if (c->Type() == kCacheStored) return true;
+  return false;
 }

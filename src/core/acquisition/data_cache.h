@@ -71,10 +71,15 @@ class DataCache {
   Boolean Write(float x, float y);
   Boolean Position(long i);
   Boolean Delete();
-  void Empty() { count = 0; }
+  void Empty() { count = cursorIndex = 0; }
   void Compact();
   int16_t Resize(long n);
   Boolean GetCoincidentValue(DataCache* reference, const DataValue* at, float* result);
+
+  // Every value as one document line "x y"; reading appends `n` of them,
+  // stopping at the first that fails.
+  void WriteDocRecords();
+  void ReadDocRecords(long n);
 
   Boolean Match(int16_t type, const ChSetupRec* channel, const char* name, const char* dataSetName) const;
   Boolean Match(int16_t type, const ChSetupRec* channel, const char* name) const;
@@ -107,10 +112,13 @@ DataCache* FirstDataCache();
 void DisposeAllDataCaches();
 // The first stored-data cache named `dataSetName`.
 DataCache* FindCache(const char* dataSetName);
+// The document groups of the keyboard caches (0705, 0704, values) and of
+// the stored-data caches (2000, 2001, values, 2002, 2003).
+void WriteKeyboardCaches();
+void WriteDataCaches();
+bool AnyStoredCache();
 int16_t InitCacheListWalk();
 Boolean GetCacheListWalk(char* name);
 
-// What other parts of the program add: the run number of a data set, and
-// the data list a new stored-data cache joins.
-extern std::function<int16_t(const char* dataSetName)> gDataSetRunNumber;
+// The setup window's data list, which a new stored-data cache joins.
 extern std::function<void(DataCache*)> gStoredCacheCreated;

@@ -2,9 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "acquisition/data_cache.h"
+#include "document/doc_records.h"
+#include "drivers/signal_interface.h"
+#include "shell/progress.h"
+#include "shell/util.h"
 #include "platform/temp_files.h"
 #include "setup/setup_globals.h"
 #include "shell/alerts.h"
@@ -208,4 +213,116 @@ void DeleteDataSetFile(const char* name) {
   }
   if (std::remove(TempFileName(kPrefix, e->fileNumber).c_str()) != 0)
     FileErrorAlert(20606, FileErrorCode(errno));
+}
+
+void DataSet::Save() {
+  WriteDocRecord(0x800);
+  WriteDocRecord(0x801, name_);
+  WriteDocRecord(0x804, runNumber_);
+  WriteDocRecord(0x802, static_cast<int32_t>(UsedBytes()));
+  WriteDocRecord(0x806, static_cast<int32_t>(state_.basePeriod));
+  WriteDocRecord(0x807, static_cast<int32_t>(state_.periodMultiplier));
+  WriteDocByteRecord(0x808, state_.analogMask);
+  for (int i = 0; i < 4; ++i) WriteDocRecord(static_cast<uint16_t>(0x809 + i), int16_t{state_.analogGain[i]});
+  WriteDocByteRecord(0x80D, state_.digitalMask);
+  WriteDocByteRecord(0x80E, state_.timingMask);
+  WriteDocByteRecord(0x80F, state_.countMask);
+  WriteDocRecord(0x810);
+  std::string title = LoadResourceString(13402) + name_;  // "Escribiendo el Grupo de Datos: "
+  ProgressDisplay(kProgressBegin, UsedBytes(), title.c_str());
+  size_t sampleLength = 1 + 2 * static_cast<size_t>(CountSetBits(state_.analogMask) +
+                                                    CountSetBits(state_.countMask));
+  static const char kHex[] = "0123456789ABCDEF";
+  for (size_t pos = 0; pos < used_;) {
+    size_t length = StreamRecordLength(buffer_[pos], sampleLength);
+    if (length == 0 || pos + length > used_) break;
+    std::string line;
+    for (size_t i = 0; i < length; ++i) {
+      line += kHex[buffer_[pos + i] >> 4];
+      line += kHex[buffer_[pos + i] & 15];
+    }
+    if (WriteDocLine(line.c_str()) != 0) break;
+    pos += length;
+    ProgressDisplay(kProgressReport, static_cast<long>(used_ - pos), nullptr);
+  }
+  ProgressDisplay(kProgressEnd, 0, nullptr);
+  WriteDocRecord(kDocEnd);
+}
+
+void DataSet::Open(uint16_t tag, const std::string& text) {
+  switch (tag) {
+    case 0x806: state_.basePeriod = static_cast<uint32_t>(std::max(0, GetDocLong(text))); break;
+    case 0x807: state_.periodMultiplier = static_cast<uint32_t>(std::max(0, GetDocLong(text))); break;
+    case 0x808: state_.analogMask = GetDocByteValue(text); break;
+    case 0x809: case 0x80A: case 0x80B: case 0x80C:
+      state_.analogGain[tag - 0x809] = static_cast<uint8_t>(GetDocShort(text));
+      break;
+    case 0x80D: state_.digitalMask = GetDocByteValue(text); break;
+    case 0x80E: state_.timingMask = GetDocByteValue(text); break;
+    case 0x80F: state_.countMask = GetDocByteValue(text); break;
+    default: break;
+  }
+}
+
+bool DataSet::ReadDocRecords(long bytes, uint16_t tag) {
+  used_ = 0;
+  std::vector<uint8_t> raw;
+  size_t want = static_cast<size_t>(std::max<long>(bytes, 0));
+  std::string line;
+  for (;;) {
+    if (!ReadDocLine(line)) return false;
+    if (line == "FFFF") break;  // the group's end
+    if (raw.size() >= want) continue;  // more than announced: dropped
+    int digits = 0;
+    uint8_t byte = 0;
+    for (char c : line) {
+      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0) continue;
+      byte = static_cast<uint8_t>((byte << 4) | d);
+      if (++digits == 2) {
+        raw.push_back(byte);
+        digits = 0;
+        byte = 0;
+      }
+    }
+  }
+  if (raw.size() > want) raw.resize(want);
+  if (tag == 0x803 || tag == 0x805) {
+    // Older runs: a separate byte of digital states after the header of
+    // sample and event records, and (oldest) analog values in other units.
+    size_t analog = static_cast<size_t>(CountSetBits(state_.analogMask));
+    size_t sampleLength = 2 + 2 * (analog + static_cast<size_t>(CountSetBits(state_.countMask)));
+    std::vector<uint8_t> out;
+    for (size_t pos = 0; pos < raw.size();) {
+      uint8_t kind = raw[pos] & 0xF0;
+      size_t length = kind == 0x10 ? sampleLength : kind == 0x20 ? 6 : StreamRecordLength(raw[pos], 0);
+      if (length == 0 || pos + length > raw.size()) break;
+      if (kind == 0x10 || kind == 0x20) {
+        out.push_back(static_cast<uint8_t>(kind | (raw[pos + 1] & 0x0F)));
+        size_t first = out.size();
+        out.insert(out.end(), raw.begin() + static_cast<long>(pos) + 2,
+                   raw.begin() + static_cast<long>(pos + length));
+        if (kind == 0x10 && tag == 0x803) {
+          for (size_t j = 0; j < analog && j < 5; ++j) {
+            uint8_t* v = &out[first + 2 * j];
+            int value = static_cast<int16_t>((v[0] << 8) | v[1]);
+            uint8_t g = state_.analogGain[j];
+            if (g == 2) value /= 2;
+            else if (g == 10 || g == 100) value = std::clamp(value * g, -32768, 32767);
+            v[0] = static_cast<uint8_t>(value >> 8);
+            v[1] = static_cast<uint8_t>(value);
+          }
+        }
+      } else {
+        out.insert(out.end(), raw.begin() + static_cast<long>(pos),
+                   raw.begin() + static_cast<long>(pos + length));
+      }
+      pos += length;
+    }
+    raw.swap(out);
+  }
+  size_t n = std::min(raw.size(), buffer_.size());
+  std::copy(raw.begin(), raw.begin() + static_cast<long>(n), buffer_.begin());
+  used_ = n;
+  return true;
 }

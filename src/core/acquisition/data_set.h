@@ -39,6 +39,15 @@ class DataSet {
   // 4 (close), with the file alert shown.
   int16_t Write();
 
+  // The run's document records: 0800 to 0810, the raw records one a line in
+  // hexadecimal, then the end record.
+  void Save();
+  // Sample-state records 0806 to 080F; other tags are not the run's.
+  void Open(uint16_t tag, const std::string& text);
+  // The raw records after 0803, 0805 or 0810, `bytes` of them, up to the
+  // group's end (which is read too): false when the document failed.
+  bool ReadDocRecords(long bytes, uint16_t tag);
+
   // The header of a data set file, and its parsing.
   static std::vector<uint8_t> Header(long dataBytes, int16_t runNumber, const SampleState& s);
   static bool ParseHeader(const uint8_t* bytes, long& dataBytes, int16_t& runNumber, SampleState& s);

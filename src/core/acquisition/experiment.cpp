@@ -5,10 +5,37 @@
 #include <cstring>
 
 #include "acquisition/data_cache.h"
+#include "calc/calculations.h"
+#include "calc/compiler.h"
+#include "calc/digital_timing.h"
+#include "calc/parser.h"
+#include "display/display.h"
+#include "drivers/signal_interface.h"
+#include "platform/memory.h"
 #include "setup/ch_setup.h"
 #include "setup/sampling.h"
+#include "setup/setup_globals.h"
 #include "shell/alerts.h"
 #include "shell/util.h"
+
+namespace {
+
+constexpr size_t kCacheOverhead = 614;  // bytes a cache costs besides its values
+constexpr long kMinCacheValues = 128;
+constexpr long kKeyboardCacheValues = 512;
+constexpr size_t kMinRecordingRoom = 1638;
+
+bool SameName(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+
+// The sensor formula of a channel's measurement `name`.
+const char* ChannelFormula(const ChSetupRec* channel, const char* name) {
+  if (!channel) return nullptr;
+  for (const CalcRec& c : channel->calcs)
+    if (SameName(c.shortName, name)) return c.expression;
+  return nullptr;
+}
+
+}  // namespace
 
 void ExpInput::NewValue(double t, double v, uint32_t stamp, uint8_t head) {
   if (numValues > 0) integral += (value + v) * (t - time);
@@ -36,6 +63,15 @@ void ExpInput::Default() {
   minValue = 2147483647.0;
   maxValue = -2147483647.0;
   historyIndex = 0;
+  lastCrossing = 0;
+  periodArmed = 0;
+  envelopeMax = -99999999.0;
+  envelopeMin = 99999999.0;
+  stepPos = 0;
+  startCount = 0;
+  eventCounter = 0;
+  fresh = false;
+  raw = 0;
 }
 
 void ExpInput::UndoValue() {
@@ -56,118 +92,409 @@ void ExpInput::UndoValue() {
   historyIndex = static_cast<int16_t>(last);
 }
 
-Experiment::Experiment(const SampleState& state) : state_(state) {
+Experiment::Experiment(const SampleState& state) {
+  SetState(state);
+  inputs_.reserve(kMaxInputs);  // inputs point at each other: never move them
+}
+
+Experiment::~Experiment() {
+  for (ExpInput& in : inputs_) ReleaseExpression(in.calc);
+}
+
+void Experiment::SetState(const SampleState& state) {
+  state_ = state;
   analogCount_ = CountSetBits(state.analogMask);
   analogBytes_ = static_cast<int16_t>(2 * analogCount_);
   countingBytes_ = static_cast<int16_t>(2 * CountSetBits(state.countMask));
   secondsPerUnit_ = state.basePeriod * 0.000001;
-  inputs_.reserve(kMaxInputs);
+  for (ExpInput& in : inputs_)
+    if (in.type == kInputChannel && in.channel && in.channel->channelKind == kAnalogChannel)
+      in.analogIndex = GetSetBitIndex(state_.analogMask, in.channel->channelBit);
 }
 
-ExpInput* Experiment::AddChannelInput(ChSetupRec* channel, const char* name) {
-  if (!channel || !channel->plugIconID) return nullptr;
-  const char* n = name ? name : "";
-  for (ExpInput& in : inputs_)
-    if (in.type == kInputChannel && in.channel == channel && std::strcmp(in.name, n) == 0) return &in;
+ExpInput* Experiment::Find(int16_t type, const ChSetupRec* channel, const char* name) {
+  for (ExpInput& in : inputs_) {
+    if (in.type != type) continue;
+    switch (type) {
+      case kInputChannel:
+        if (in.channel == channel && SameName(in.name, name)) return &in;
+        break;
+      case kInputCalculation:
+        if (SameName(in.name, name)) return &in;
+        break;
+      case kInputKeyboard:
+        return &in;
+      case kInputTiming:
+        if (in.channel == channel && in.name[1] == name[1]) return &in;
+        break;
+      default:
+        break;
+    }
+  }
+  return nullptr;
+}
+
+ExpInput* Experiment::AddInput(InputRec* rec, Display* display, const char* expression) {
+  if (!rec) return nullptr;
+  return AddInput(rec->type, rec->channel, rec->name, display, rec, expression);
+}
+
+ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* name,
+                               Display* display, InputRec* rec, const char* expression) {
+  static const char kNoName[2] = {};
+  if (!name) name = kNoName;
+  switch (type) {
+    case kInputChannel:
+    case kInputTiming:
+      if (!channel || !channel->plugIconID) return nullptr;
+      break;
+    case kInputCalculation:
+    case kInputNested:
+      break;
+    case kInputKeyboard:
+      if (!gKeyboardSampling) return nullptr;
+      break;
+    default:
+      return nullptr;  // time, stored data: nothing to acquire
+  }
+  if (ExpInput* found = Find(type, channel, name)) return Link(found, display, rec);
   if (inputs_.size() >= kMaxInputs) {
     ErrorAlert(212, 21212);
     return nullptr;
   }
-  ExpInput in;
-  in.type = kInputChannel;
-  in.channel = channel;
-  std::snprintf(in.name, sizeof in.name, "%s", n);
-  if (channel->channelKind == kAnalogChannel) {
-    in.analogIndex = GetSetBitIndex(state_.analogMask, channel->channelBit);
-    in.calibrated = channel->sensorID && std::strcmp(n, channel->measurementName) == 0 ? TRUE : FALSE;
+
+  ExpToken* calc = nullptr;
+  bool named = type != kInputTiming && name[0] != '\0';
+  if (named || expression) {
+    // A measurement or calculation met again while its own formula compiles.
+    for (int i = 0; i < compileTop_ && (type == kInputChannel || type == kInputCalculation); ++i) {
+      const Compiling& c = compileStack_[i];
+      if (c.type == type && (type == kInputCalculation || c.channel == channel) && SameName(c.name, name)) {
+        ErrorAlert(205, 20502);
+        return nullptr;
+      }
+    }
+    if (compileTop_ >= kCompileStackDepth) {
+      ErrorAlert(205, 20503);
+      return nullptr;
+    }
+    char postfix[kConvertedTextSize] = {};
+    const char* text = expression;
+    if (!text && type == kInputChannel) text = ChannelFormula(channel, name);
+    if (!text && type == kInputCalculation && CalculatorGetExpression(name, postfix)) text = postfix;
+    if (text && text[0]) {
+      Compiling& c = compileStack_[compileTop_++];
+      c.type = type;
+      c.channel = channel;
+      std::snprintf(c.name, sizeof c.name, "%s", name);
+      // Sensor formulas name their own sensor's signals; calculations, any channel.
+      ChSetupRec* context = type == kInputCalculation ? nullptr : channel;
+      calc = CompileExpression(this, context, text);
+      --compileTop_;
+      if (!calc) {
+        ErrorAlert(205, 20503);
+        return nullptr;
+      }
+      // The formula may have added inputs of its own, even up to the limit.
+      if (inputs_.size() >= kMaxInputs) {
+        ReleaseExpression(calc);
+        ErrorAlert(212, 21212);
+        return nullptr;
+      }
+    }
   }
+  ExpInput* refs[kMaxCalcInputs + 1] = {};
+  int nrefs = 0;
+  for (const ExpToken* t = calc; t && t->type != kTokenListEnd; ++t) {
+    if (t->type != kTokenInput) continue;
+    if (nrefs == kMaxCalcInputs) {
+      // Evaluating without the references past the tenth would be wrong.
+      ErrorAlert(201, 20102);
+      ReleaseExpression(calc);
+      return nullptr;
+    }
+    refs[nrefs++] = t->input;
+  }
+  inputs_.emplace_back();
+
+  ExpInput& in = inputs_.back();
+  in.type = type;
+  in.channel = channel;
+  if (type == kInputTiming) std::memcpy(in.name, name, 2);
+  else std::snprintf(in.name, sizeof in.name, "%s", name);
+  in.calc = calc;
+  std::copy(std::begin(refs), std::end(refs), in.calcInputs);
+  in.skipValues = display && display->blockInput ? TRUE : FALSE;
+  if (type == kInputChannel && channel->channelKind == kAnalogChannel) {
+    in.analogIndex = GetSetBitIndex(state_.analogMask, channel->channelBit);
+    in.calibrated = channel->sensorID && SameName(name, channel->measurementName) ? TRUE : FALSE;
+  }
+  if (type == kInputTiming) {
+    int m = static_cast<uint8_t>(name[1]);
+    if (m < channel->numMeasurements) {
+      const DigitalMeasurement& dm = channel->measurements[m];
+      in.timingType = dm.measType;
+      in.stepCount = std::min<int16_t>(dm.numSteps, kMaxSteps);
+      std::memcpy(in.steps, dm.steps, sizeof in.steps);
+      if (in.timingType == 2 && channel->numParams > 0) {
+        in.windowSeconds = channel->params[0].value;
+        in.windowTicks = secondsPerUnit_ > 0 ? static_cast<int32_t>(in.windowSeconds / secondsPerUnit_) : 0;
+      }
+      if (in.timingType == 5 && in.stepCount > 0)
+        in.counterIndex = GetSetBitIndex(state_.countMask, in.steps[0] >> 4);
+    }
+    in.lineCount = channel->numChannels;
+  }
+  in.cache = nullptr;
   in.Default();
-  inputs_.push_back(in);
-  return &inputs_.back();
+  return Link(&in, display, rec);
+}
+
+ExpInput* Experiment::Link(ExpInput* in, Display* display, InputRec* rec) {
+  if (!display) return in;
+  int n = 0;
+  while (n < kMaxDisplayLinks && in->displays[n].display) ++n;
+  if (n >= kMaxDisplayLinks) {
+    ErrorAlert(212, 21211);
+    return nullptr;
+  }
+  in->displays[n] = {display, rec};
+  if (display->showsRuns && !in->cache && !in->needsCache) {
+    in->needsCache = true;
+    ++cachedInputs_;
+  }
+  if (!display->blockInput) in->skipValues = FALSE;
+  return in;
+}
+
+Boolean Experiment::SetupInputs(const char* dataSetName, Boolean keyboardSampling) {
+  size_t largest = LargestFreeBlock();
+  size_t room = largest > kMemoryReserve ? largest - kMemoryReserve : 0;
+  if (dataSetName && room < kMinRecordingRoom) {
+    ErrorAlert(203, 20302);
+    return FALSE;
+  }
+  if (keyboardSampling) {
+    if (ExpInput* kb = AddInput(kInputKeyboard, nullptr, nullptr, nullptr, nullptr, nullptr)) {
+      if (!kb->needsCache) {
+        kb->needsCache = true;
+        ++cachedInputs_;
+      }
+    }
+  }
+  for (Display* d = gDisplayList; d; d = d->GetNext()) {
+    for (InputRec* rec = d->Inputs(); rec->type != kNoInput; ++rec) AddInput(rec, d);
+    if (d->XInput()->type != kNoInput) AddInput(d->XInput(), d);
+  }
+  if (!dataSetName || cachedInputs_ == 0) return TRUE;
+
+  long share = static_cast<long>(std::min(room, kMaxBlockBytes)) -
+               static_cast<long>(kMemoryReserve + kCacheOverhead * cachedInputs_);
+  long values = share > 0 ? share / static_cast<long>(sizeof(DataValue)) / cachedInputs_ : 0;
+  if (values < kMinCacheValues) {
+    ErrorAlert(203, 20302);
+    return FALSE;
+  }
+  for (ExpInput& in : inputs_) {
+    if (!in.needsCache) continue;
+    long size;
+    int16_t cacheType;
+    if (in.type == kInputChannel || in.type == kInputCalculation) {
+      size = values;
+      cacheType = in.type;
+    } else if (in.type == kInputKeyboard) {
+      size = kKeyboardCacheValues;
+      cacheType = kCacheKeyboard;
+    } else {
+      continue;
+    }
+    char name[32], setName[255];
+    std::snprintf(name, sizeof name, "%s", in.name);
+    std::snprintf(setName, sizeof setName, "%s", dataSetName);
+    DataCache* cache = new DataCache(cacheType, in.channel, name, setName, size);
+    if (!cache) continue;  // the pool is full: alerted
+    if (cache->Exception()) {
+      ErrorAlert(203, 20302);
+      delete cache;
+      continue;
+    }
+    cache->BeginDataAccess();
+    in.cache = cache;
+  }
+  return TRUE;
 }
 
 void Experiment::ClearHasValueFlags() {
-  for (ExpInput& in : inputs_) in.hasValue = FALSE;
+  for (ExpInput& in : inputs_) {
+    in.hasValue = FALSE;
+    in.stepPos = 0;
+  }
 }
 
-Experiment::Outcome Experiment::ProcessRecords(const uint8_t* data, size_t n, size_t& consumed,
-                                                bool keyboardSampling) {
-  size_t pos = 0;
-  int16_t A[8] = {}, B[8] = {};
-  while (pos < n) {
-    uint8_t h = data[pos];
-    uint8_t kind = h & 0xF0, low = h & 0x0F;
-    size_t length = 0;
-    uint8_t changed = 0;
-    switch (kind) {
-      case 0x10:
-        length = 1 + static_cast<size_t>(analogBytes_ + countingBytes_);
-        break;
-      case 0x20: length = 5; break;
-      case 0x30: length = 3; break;
-      case 0x40: case 0x60: length = 1; break;
-      case 0x50: length = 7; break;
-      default:
-        consumed = pos;
-        ErrorAlert(212, 21203);
-        return kMalformed;
-    }
-    if (pos + length > n) break;  // whole records only
-    const uint8_t* r = data + pos;
-    if (kind == 0x60 && (low & 0x08)) {
-      consumed = pos;
-      return kEndOfData;
-    }
-    if (kind == 0x10) {
-      if (firstSample_) firstSample_ = false;
-      else curTime_ = (accumTime_ += state_.periodMultiplier);
-      for (int j = 0; j < analogCount_ && j < 8; ++j) {
-        A[j] = static_cast<int16_t>((r[1 + 2 * j] << 8) | r[2 + 2 * j]);
-        uint8_t g = j < 5 ? state_.analogGain[j] : 0;
-        if (g == 2) A[j] = B[j] = static_cast<int16_t>(std::clamp(2 * A[j], -32767, 32767));
-        else B[j] = g == 10 || g == 100 ? static_cast<int16_t>(A[j] / g) : A[j];
-      }
-    } else if (kind == 0x20) {
-      curTime_ = (uint32_t{r[1]} << 24) | (uint32_t{r[2]} << 16) | (uint32_t{r[3]} << 8) | r[4];
-      changed = static_cast<uint8_t>(digitalStates_ ^ low);
-      digitalStates_ = low;
-    } else if (kind == 0x50) {
-      curTime_ = (uint32_t{r[3]} << 24) | (uint32_t{r[4]} << 16) | (uint32_t{r[5]} << 8) | r[6];
-    } else if (kind == 0x40) {
-      ClearHasValueFlags();
-      pos += length;
+void Experiment::DefaultAll() {
+  for (ExpInput& in : inputs_) in.Default();
+}
+
+void Experiment::RestartTime() {
+  curTime_ = 0;
+  accumTime_ = 0;
+  firstSample_ = true;
+  digitalStates_ = 0x0F;
+}
+
+void Experiment::ProcessCaches() {
+  for (ExpInput& in : inputs_) {
+    DataCache* cache = in.cache;
+    if (!cache) continue;
+    cache->EndDataAccess();
+    if (cache->NumValues() == 0) {
+      delete cache;
+      in.cache = nullptr;
       continue;
     }
-    double t = curTime_ * secondsPerUnit_;
-    for (ExpInput& in : inputs_) {
-      if (in.type != kInputChannel || !in.channel) continue;
+    cache->Compact();
+    for (const ExpInput::Link& l : in.displays)
+      if (l.display && l.display->showsRuns) l.display->Cache(l.input, cache);
+  }
+  DisposeUnusedDataCaches();
+  // What no display kept is gone now.
+  for (ExpInput& in : inputs_) {
+    bool alive = false;
+    for (DataCache* c = FirstDataCache(); c && !alive; c = c->Next()) alive = c == in.cache;
+    if (!alive) in.cache = nullptr;
+  }
+}
+
+void Experiment::Evaluate(ExpInput& in, uint8_t kind, uint8_t low, uint8_t changed,
+                          int16_t value16) {
+  double t = curTime_ * secondsPerUnit_;
+  double value = 0.0, time = t;
+  bool produced = false;
+  in.raw = 0;
+  switch (in.type) {
+    case kInputChannel: {
       const ChSetupRec& ch = *in.channel;
-      bool produced = false;
-      double value = 0.0;
       if (ch.channelKind == kAnalogChannel) {
-        if (kind == 0x10) {
-          bool enabled = state_.analogMask & ch.channelBit;
-          in.raw = enabled ? B[in.analogIndex] : 0;
-          double volts = CountsToVolts(ch, A[in.analogIndex]);
+        if (kind != kRecSample) break;
+        if (!(state_.analogMask & ch.channelBit)) break;
+        in.raw = B_[in.analogIndex];
+        if (!in.calc || in.calibrated) {
+          double volts = CountsToVolts(ch, A_[in.analogIndex]);
           value = in.calibrated ? VoltsToValue(ch, volts) : ch.channelIndex == 8 ? 0.05 * volts : volts;
           produced = true;
-        } else {
-          in.raw = 0;
+        } else if (!in.skipValues) {
+          produced = EvaluateCalc(&in, curTime_, secondsPerUnit_, lastHeader_, &value, &time);
         }
-      } else {
+      } else if (!in.calc) {
         bool high = low & ch.channelBit;
         value = high ? 1.0 : 0.0;
         in.raw = high ? 0x4000 : 0;
         bool timing = state_.timingMask & ch.channelBit;
-        produced = (kind == 0x10 && !timing) || (kind == 0x20 && (changed & ch.channelBit));
+        produced = (kind == kRecSample && !timing) || (kind == kRecDigital && (changed & ch.channelBit));
+      } else if (!in.skipValues) {
+        produced = EvaluateCalc(&in, curTime_, secondsPerUnit_, lastHeader_, &value, &time);
       }
-      if (produced && !in.skipValues) {
-        in.NewValue(t, value, curTime_, h);
-        if (in.cache && !keyboardSampling) in.cache->Write(static_cast<float>(t), static_cast<float>(value));
-      }
+      break;
+    }
+    case kInputCalculation:
+    case kInputNested:
+      if (!in.skipValues)
+        produced = EvaluateCalc(&in, curTime_, secondsPerUnit_, lastHeader_, &value, &time);
+      break;
+    case kInputTiming:
+      produced = DigitalTimeCount(&in, kind, low, changed, static_cast<uint16_t>(value16), counts_,
+                                  curTime_, secondsPerUnit_, &value, &time);
+      break;
+    default:  // keyboard values come from the keyboard dialog
+      break;
+  }
+  in.fresh = produced;
+  if (produced && !in.skipValues) in.NewValue(time, value, curTime_, lastHeader_);
+  else if (produced) in.value = value, in.time = time;
+}
+
+Experiment::Step Experiment::Decode(const uint8_t* r, size_t avail, size_t& length) {
+  length = 0;
+  if (avail == 0) return kIncomplete;
+  uint8_t h = r[0];
+  uint8_t kind = h & 0xF0, low = h & 0x0F;
+  length = StreamRecordLength(h, 1 + static_cast<size_t>(analogBytes_ + countingBytes_));
+  if (length == 0) return kMalformed;
+  if (length > avail) {
+    length = 0;
+    return kIncomplete;
+  }
+  if (kind == kRecStatus) {
+    if (low & 0x08) {
+      length = 0;  // the walk stays at the end mark
+      return kEndOfData;
+    }
+    return kNoValues;
+  }
+  if (kind == kRecMarker) {
+    ClearHasValueFlags();
+    for (ExpInput& in : inputs_) in.fresh = false;
+    return kNoValues;
+  }
+  lastHeader_ = h;
+  uint8_t changed = 0;
+  int16_t value16 = 0;
+  if (kind == kRecSample) {
+    if (firstSample_) firstSample_ = false;
+    else curTime_ = (accumTime_ += state_.periodMultiplier);
+    int analog = std::min<int>(analogCount_, 8);
+    for (int j = 0; j < analog; ++j) {
+      A_[j] = static_cast<int16_t>((r[1 + 2 * j] << 8) | r[2 + 2 * j]);
+      uint8_t g = j < 5 ? state_.analogGain[j] : 0;
+      if (g == 2) A_[j] = B_[j] = static_cast<int16_t>(std::clamp(2 * A_[j], -32767, 32767));
+      else B_[j] = g == 10 || g == 100 ? static_cast<int16_t>(A_[j] / g) : A_[j];
+    }
+    const uint8_t* c = r + 1 + analogBytes_;
+    for (int k = 0; k < countingBytes_ / 2 && k < 8; ++k)
+      counts_[k] = static_cast<uint16_t>((c[2 * k] << 8) | c[2 * k + 1]);
+  } else if (kind == kRecDigital) {
+    curTime_ = (uint32_t{r[1]} << 24) | (uint32_t{r[2]} << 16) | (uint32_t{r[3]} << 8) | r[4];
+    changed = static_cast<uint8_t>(digitalStates_ ^ low);
+    digitalStates_ = low;
+  } else if (kind == kRecValue) {
+    value16 = static_cast<int16_t>((r[1] << 8) | r[2]);
+  } else {  // echo
+    value16 = static_cast<int16_t>((r[1] << 8) | r[2]);
+    curTime_ = (uint32_t{r[3]} << 24) | (uint32_t{r[4]} << 16) | (uint32_t{r[5]} << 8) | r[6];
+  }
+  for (ExpInput& in : inputs_) Evaluate(in, kind, low, changed, value16);
+  return kValues;
+}
+
+Experiment::Outcome Experiment::ProcessRecords(const uint8_t* data, size_t n, size_t& consumed,
+                                                bool keyboardSampling, bool stopWhenFull) {
+  size_t pos = 0;
+  Outcome outcome = kWalked;
+  while (pos < n) {
+    size_t length = 0;
+    Step step = Decode(data + pos, n - pos, length);
+    if (step == kIncomplete) break;
+    if (step == kEndOfData) {
+      outcome = kEndReached;
+      break;
+    }
+    if (step == kMalformed) {
+      ErrorAlert(212, 21203);
+      outcome = kMalformedRecord;
+      break;
     }
     pos += length;
+    if (step != kValues || keyboardSampling) continue;
+    bool full = false;
+    for (ExpInput& in : inputs_)
+      if (in.fresh && in.cache && !in.skipValues &&
+          !in.cache->Write(static_cast<float>(in.time), static_cast<float>(in.value)))
+        full = true;
+    if (full && stopWhenFull) {
+      outcome = kCacheFull;
+      break;
+    }
   }
   consumed = pos;
-  return kWalked;
+  return outcome;
 }

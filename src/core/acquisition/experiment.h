@@ -1,10 +1,10 @@
 // A run's inputs and the decoding of the box's raw records into their
-// values. Calculation (2, 101) and digital-timing (100) inputs, and the
-// displays each input feeds, join this as their parts of the program come.
+// values, shared by the live cycle and the replay of a recorded run.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "acquisition/sample_state.h"
@@ -12,6 +12,9 @@
 
 struct ChSetupRec;
 class DataCache;
+class Display;
+struct InputRec;
+struct ExpToken;  // a compiled formula
 
 enum InputType : int16_t {
   kInputEnd = 0,
@@ -24,15 +27,38 @@ enum InputType : int16_t {
 
 constexpr int kMaxInputs = 32;
 constexpr int kHistorySize = 16;
+constexpr int kMaxCalcInputs = 10;
+constexpr int kMaxDisplayLinks = 5;
+constexpr int kCompileStackDepth = 8;
 
 struct ExpInput {
   int16_t type = kInputEnd;
   ChSetupRec* channel = nullptr;
-  char name[32] = {};
+  char name[32] = {};  // type 100: byte 0 is 0, byte 1 the measurement number
   int16_t skipValues = FALSE;
   int16_t analogIndex = 0;
   int16_t calibrated = FALSE;
+  ExpToken* calc = nullptr;
+  ExpInput* calcInputs[kMaxCalcInputs + 1] = {};
+  int16_t slotA = 0, slotB = 0;
+
+  // Digital timing (type 100).
+  int16_t counterIndex = 0;
+  int16_t timingType = 0;
+  int16_t stepCount = 0;
+  uint8_t steps[16] = {};
+  int16_t stepPos = 0;
+  uint32_t startCount = 0;
+  int32_t eventCounter = 0;
+  int32_t windowTicks = 0;
+  double windowSeconds = 0.0;
+  int16_t lineCount = 0;
+
   DataCache* cache = nullptr;
+  struct Link {
+    Display* display;
+    InputRec* input;
+  } displays[kMaxDisplayLinks + 1] = {};
 
   int16_t hasValue = FALSE;
   double value = 0.0;
@@ -45,36 +71,84 @@ struct ExpInput {
   double integral = 0.0;  // twice the trapezoid area
   struct { float value, time; } history[kHistorySize] = {};
   int16_t historyIndex = 0;
-  int16_t raw = 0;        // the last reading as the displays get it
+  // "período" state.
+  uint32_t lastCrossing = 0;
+  int16_t periodArmed = 0;
+  double envelopeMax = -99999999.0, envelopeMin = 99999999.0;
+
+  int16_t raw = 0;     // this record's reading as the displays get it
+  bool fresh = false;  // a value came from the record just decoded
+  bool needsCache = false;
 
   void NewValue(double t, double v, uint32_t stamp, uint8_t head);
   void Default();
   void UndoValue();
 };
 
+
 class Experiment {
  public:
   explicit Experiment(const SampleState& state);
+  ~Experiment();
+  Experiment(const Experiment&) = delete;
+  Experiment& operator=(const Experiment&) = delete;
 
   const SampleState& State() const { return state_; }
+  void SetState(const SampleState& state);  // a new sample rate mid-run
   double SecondsPerUnit() const { return secondsPerUnit_; }
   std::vector<ExpInput>& Inputs() { return inputs_; }
+  int16_t CachedInputs() const { return cachedInputs_; }
+  uint32_t CurTime() const { return curTime_; }
 
-  // The input of channel `channel`'s measurement `name` (empty: the raw
-  // signal), made on first use; nullptr when the channel has no sensor or
-  // the run already has kMaxInputs inputs (alert 212/21212).
-  ExpInput* AddChannelInput(ChSetupRec* channel, const char* name);
+  // The run input for a display's input, made on first use and linked to
+  // `display`; nullptr when the input is refused (alerted where it is an
+  // error). `expression` overrides the input's own formula.
+  ExpInput* AddInput(InputRec* input, Display* display, const char* expression = nullptr);
+  // The same by its parts; the formula module adds its own inputs here.
+  ExpInput* AddInput(int16_t type, ChSetupRec* channel, const char* name, Display* display,
+                     InputRec* rec, const char* expression);
+  ExpInput* AddChannelInput(ChSetupRec* channel, const char* name) {
+    return AddInput(kInputChannel, channel, name, nullptr, nullptr, nullptr);
+  }
+  // The inputs of every open display, and their caches when `dataSetName`
+  // names the run being recorded. FALSE: the run cannot start (alerted).
+  Boolean SetupInputs(const char* dataSetName, Boolean keyboardSampling);
 
   void ClearHasValueFlags();
+  // At the end of a recorded run: caches closed, empty ones dropped, the
+  // others compacted and handed to the displays that keep runs.
+  void ProcessCaches();
+  void DefaultAll();
+  // The box started its stream again: the next sample is time 0.
+  void RestartTime();
 
-  enum Outcome { kWalked, kEndOfData, kMalformed };
-  // Walks `n` bytes of whole records, computing every input's values and
-  // writing them to its cache. `consumed` says where the walk stopped.
-  Outcome ProcessRecords(const uint8_t* data, size_t n, size_t& consumed, bool keyboardSampling);
+  // One record at `r` with `avail` bytes: its length and what it was. On
+  // kValues every input's `fresh`, value and `raw` are set for it.
+  enum Step { kValues, kNoValues, kIncomplete, kEndOfData, kMalformed };
+  Step Decode(const uint8_t* r, size_t avail, size_t& length);
+  uint8_t LastKind() const { return lastHeader_ & 0xF0; }
+  uint8_t LastHeader() const { return lastHeader_; }
+
+  enum Outcome { kWalked, kEndReached, kMalformedRecord, kCacheFull };
+  // Walks `n` bytes of whole records, writing fresh values to the inputs'
+  // caches. A full cache ends the walk only when `stopWhenFull`.
+  Outcome ProcessRecords(const uint8_t* data, size_t n, size_t& consumed, bool keyboardSampling,
+                         bool stopWhenFull = false);
 
  private:
+  ExpInput* Find(int16_t type, const ChSetupRec* channel, const char* name);
+  ExpInput* Link(ExpInput* in, Display* display, InputRec* rec);
+  void Evaluate(ExpInput& in, uint8_t kind, uint8_t low, uint8_t changed, int16_t value16);
+
   SampleState state_;
   std::vector<ExpInput> inputs_;
+  int16_t cachedInputs_ = 0;
+  struct Compiling {
+    int16_t type;
+    const ChSetupRec* channel;
+    char name[32];
+  } compileStack_[kCompileStackDepth] = {};
+  int compileTop_ = 0;
   int16_t analogCount_ = 0;
   int16_t analogBytes_ = 0;
   int16_t countingBytes_ = 0;
@@ -83,4 +157,7 @@ class Experiment {
   uint8_t digitalStates_ = 0x0F;
   uint32_t accumTime_ = 0;
   bool firstSample_ = true;
+  uint8_t lastHeader_ = 0;
+  int16_t A_[8] = {}, B_[8] = {};
+  uint16_t counts_[8] = {};
 };

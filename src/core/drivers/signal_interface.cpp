@@ -95,7 +95,8 @@ void SignalInterface::FillCondition(CondRec& c, uint32_t period, uint32_t timePe
       }
       break;
     case kCondTime: {
-      double units = period ? std::trunc(value / period * 1000000.0) : 0.0;
+      // Truncated, but 0.3 s at 10 ms must be 30 units, not 29.999...
+      double units = period ? std::trunc(value * 1000000.0 / period + 1e-9) : 0.0;
       c.timeLimit = static_cast<int32_t>(std::clamp(units, 0.0, 2147483647.0));
       timePerSample = timePerSampleArg;
       c.msLimit = static_cast<int32_t>(std::clamp(std::trunc(value * 1000.0), 0.0, 2147483647.0));
@@ -227,4 +228,15 @@ void SignalInterface::AdjustTimeStamp(uint8_t* record) const {
   uint8_t kind = record[0] & 0xF0;
   uint8_t* stamp = kind == kRecDigital ? record + 1 : kind == kRecEcho ? record + 3 : nullptr;
   if (stamp) WriteBigEndian32(stamp, ReadBigEndian32(stamp) - startTime);
+}
+
+size_t StreamRecordLength(uint8_t header, size_t sampleLength) {
+  switch (header & 0xF0) {
+    case kRecSample: return sampleLength;
+    case kRecDigital: return 5;
+    case kRecValue: return 3;
+    case kRecMarker: case kRecStatus: return 1;
+    case kRecEcho: return 7;
+    default: return 0;
+  }
 }

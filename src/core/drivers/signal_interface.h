@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,10 @@ enum RecordKind : uint8_t {
   kRecEcho = 0x50,     // + 16-bit value + 32-bit time stamp (7 bytes)
   kRecStatus = 0x60,   // 1 byte
 };
+// The length of the stream record that starts with `header`, with the
+// sample record's length for the run's masks; 0 for no record kind.
+size_t StreamRecordLength(uint8_t header, size_t sampleLength);
+
 enum StatusBits : uint8_t { kStatusTriggered = 0x01, kStatusOverrun = 0x02, kStatusEnd = 0x08 };
 
 // Model codes.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "shell/boolean.h"
 
@@ -21,3 +22,10 @@ extern char gKeyboardUnits[256];
 extern int16_t gRunNumber;
 
 void ResetSetupGlobals();
+
+class SignalInterface;
+// The sampling options as the setup window keeps them in the document
+// (0303 to 030B); reading checks level conditions against `box`.
+void SaveSamplingOptions();
+// False for a tag that is not one of them.
+bool OpenSamplingOption(uint16_t tag, const std::string& text, SignalInterface* box);

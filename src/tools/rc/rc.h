@@ -21,5 +21,7 @@ struct CompiledBlob {
 bool CompileStrings(const std::string& path, std::vector<CompiledString>& out);
 bool CompileDialogs(const std::string& path, std::vector<CompiledBlob>& out);
 bool CompileSensors(const std::string& path, bool digital, std::vector<CompiledBlob>& out);
+// The function table, as the blob TOKN 0.
+bool CompileFunctions(const std::string& path, std::vector<CompiledBlob>& out);
 
 std::string ReadWholeFile(const std::string& path, bool& ok);

@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
       ok = CompileDialogs(a, blobs);
     } else if (mode == "--analog-sensors" || mode == "--digital-sensors") {
       ok = CompileSensors(a, mode == "--digital-sensors", blobs);
+    } else if (mode == "--functions") {
+      ok = CompileFunctions(a, blobs);
     } else if (mode == "--rcdata" && i + 2 < argc) {
       std::string type = a;
       int id = std::atoi(argv[i + 1]);

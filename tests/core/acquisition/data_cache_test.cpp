@@ -64,6 +64,11 @@ TEST_F(Caches, WritingReadingAndPositioning) {
   EXPECT_FALSE(c->Position(-1));
   c->Empty();
   EXPECT_FALSE(c->Delete());  // nothing left to delete
+  // An emptied cache fills from its start again, to its capacity and no further.
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(c->Write(i, i));
+  EXPECT_FALSE(c->Write(5, 5));
+  ASSERT_TRUE(c->Read(0, &x, &y));
+  EXPECT_EQ(x, 0);
   c->EndDataAccess();
 }
 

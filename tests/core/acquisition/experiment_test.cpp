@@ -72,7 +72,7 @@ TEST_F(Decoding, DigitalValuesMarkersAndTheEnd) {
   // A sample (gate high), an event (low at 25), a marker, the end, then more.
   std::vector<uint8_t> stream = {0x11, 0, 0, 0, 0, 0x20, 0, 0, 0, 25, 0x40, 0x68, 0x11, 0, 0, 0, 0};
   size_t used = 0;
-  EXPECT_EQ(e.ProcessRecords(stream.data(), stream.size(), used, false), Experiment::kEndOfData);
+  EXPECT_EQ(e.ProcessRecords(stream.data(), stream.size(), used, false), Experiment::kEndReached);
   EXPECT_EQ(used, 11u);  // stopped at the end-of-data record
   EXPECT_EQ(gate->numValues, 2u);
   EXPECT_EQ(gate->value, 0.0);
@@ -81,7 +81,7 @@ TEST_F(Decoding, DigitalValuesMarkersAndTheEnd) {
 
   Experiment bad(State());
   std::vector<uint8_t> garbage = {0x10, 0, 0, 0, 0, 0x90};
-  EXPECT_EQ(bad.ProcessRecords(garbage.data(), garbage.size(), used, false), Experiment::kMalformed);
+  EXPECT_EQ(bad.ProcessRecords(garbage.data(), garbage.size(), used, false), Experiment::kMalformedRecord);
   EXPECT_EQ(used, 5u);
   ASSERT_EQ(alerts.shown.size(), 1u);
   EXPECT_EQ(alerts.shown[0].templateId, 212);

@@ -1,0 +1,71 @@
+// Saving and opening an experiment document that holds a full 800000-byte
+// run (72727 records of five analog streams).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "acquisition/data_cache.h"
+#include "acquisition/data_set.h"
+#include "acquisition/run.h"
+#include "document/document.h"
+#include "platform/temp_files.h"
+#include "setup/ch_setup.h"
+#include "setup/sensor_catalogue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Fixture {
+  fs::path dir = fs::temp_directory_path() / ("tarnwick-docbench-" + std::to_string(::getpid()));
+  fs::path doc = dir / "grande.TWX";
+  Fixture() {
+    fs::create_directories(dir / "tmp");
+    SetTempDirectory((dir / "tmp").string());
+    InitChannelRecords();
+    InitDataCaches();
+    FindStartupSensors();
+    for (int c = 4; c <= 6; ++c) PlugSensor(c, 128, 2);
+    SampleState s;
+    s.basePeriod = 4;
+    s.periodMultiplier = 25;
+    s.analogMask = 0x1F;
+    DataSet* data = NewDataSet("Pasada #1", 1, &s, static_cast<long>(kMaxBlockBytes));
+    uint8_t* p = data->Position();
+    long records = static_cast<long>(kMaxBlockBytes) / 11;
+    for (long i = 0; i < records; ++i) {
+      p[0] = 0x1F;
+      for (int b = 1; b < 11; ++b) p[b] = static_cast<uint8_t>(i * 7 + b);
+      p += 11;
+    }
+    data->Advance(records * 11);
+    data->Write();
+    DataSetList().push_back({data->Name(), 1, data->FileNumber()});
+    delete data;
+    SaveDocument(FALSE, doc.c_str());
+  }
+  ~Fixture() {
+    NewDocument(FALSE);
+    SetTempDirectory("");
+    fs::remove_all(dir);
+  }
+};
+
+void BM_SaveDocument(benchmark::State& state) {
+  Fixture f;
+  for (auto _ : state) SaveDocument(FALSE, f.doc.c_str());
+  state.counters["bytes"] = static_cast<double>(fs::file_size(f.doc));
+}
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
+
+void BM_OpenDocument(benchmark::State& state) {
+  Fixture f;
+  for (auto _ : state) OpenDocument(FALSE, f.doc.c_str());
+  state.counters["runs"] = static_cast<double>(DataSetList().size());
+}
+BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond);
+
+}  // namespace

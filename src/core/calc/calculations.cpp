@@ -1,0 +1,78 @@
+#include "calc/calculations.h"
+
+#include <cstring>
+
+#include "calc/parser.h"
+#include "document/doc_records.h"
+
+std::vector<CalcRec>& Calculations() {
+  static std::vector<CalcRec> list;
+  return list;
+}
+
+const CalcRec* FindCalculation(const char* shortName) {
+  if (!shortName || !shortName[0]) return nullptr;
+  for (const CalcRec& c : Calculations())
+    if (std::strcmp(c.shortName, shortName) == 0) return &c;
+  return nullptr;
+}
+
+Boolean CalculatorIsDefined(const char* shortName) { return FindCalculation(shortName) ? TRUE : FALSE; }
+
+Boolean CalculatorGetExpression(const char* shortName, char* postfix) {
+  postfix[0] = '\0';
+  const CalcRec* c = FindCalculation(shortName);
+  if (!c) return FALSE;
+  if (InfixToPostfix(c->shortName, c->expression, postfix) == kConvertInvalid) {
+    postfix[0] = '\0';
+    return FALSE;
+  }
+  return TRUE;
+}
+
+Boolean gCalculatorRpnMode = FALSE;
+std::string gCurrentCalculation;
+
+namespace {
+CalcRec gStaging;
+}
+
+void SaveCalculations() {
+  for (const CalcRec& c : Calculations()) {
+    char postfix[kConvertedTextSize] = {};
+    InfixToPostfix(c.shortName, c.expression, postfix);
+    WriteDocRecord(0x601, c.longName);
+    WriteDocRecord(0x602, c.shortName);
+    WriteDocRecord(0x603, c.units);
+    WriteDocRecord(0x604, c.expression);
+    WriteDocRecord(0x605, postfix);
+    WriteDocRecord(0x6FF);
+  }
+  WriteDocRecord(0x611, gCalculatorRpnMode);
+  if (!gCurrentCalculation.empty()) WriteDocRecord(0x610, gCurrentCalculation);
+}
+
+bool OpenCalculationRecord(uint16_t tag, const std::string& text) {
+  switch (tag) {
+    case 0x601: GetDocValue(text, gStaging.longName, sizeof gStaging.longName); return true;
+    case 0x602: GetDocValue(text, gStaging.shortName, sizeof gStaging.shortName); return true;
+    case 0x603: GetDocValue(text, gStaging.units, sizeof gStaging.units); return true;
+    case 0x604: GetDocValue(text, gStaging.expression, sizeof gStaging.expression); return true;
+    case 0x605: return true;  // the postfix form is made again from the infix
+    case 0x6FF: {
+      // Stored as read, without name checks; a name met again replaces.
+      bool replaced = false;
+      for (CalcRec& c : Calculations())
+        if (std::strcmp(c.shortName, gStaging.shortName) == 0) {
+          c = gStaging;
+          replaced = true;
+        }
+      if (!replaced) Calculations().push_back(gStaging);
+      gStaging = CalcRec{};
+      return true;
+    }
+    case 0x611: gCalculatorRpnMode = GetDocBoolean(text); return true;
+    case 0x610: gCurrentCalculation = text; return true;
+    default: return (tag >> 8) == 0x06;
+  }
+}

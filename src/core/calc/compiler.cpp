@@ -1,0 +1,486 @@
+#include "calc/compiler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "acquisition/experiment.h"
+#include "calc/calculations.h"
+#include "calc/math_rule.h"
+#include "calc/tokens.h"
+#include "setup/ch_setup.h"
+#include "setup/setup_globals.h"
+#include "shell/alerts.h"
+#include "shell/fp_rule.h"
+#include "shell/number_format.h"
+#include "shell/strings.h"
+
+namespace {
+
+constexpr double kNearZero = 2.220446049250313e-16;
+constexpr double kPi = 3.141592654;  // the language's pi, not the full constant
+constexpr int kStackDepth = 150;
+constexpr double kNoEarliest = 99999999.0;
+
+// What a name stands for.
+struct InputDescription {
+  int16_t type = 0;
+  ChSetupRec* channel = nullptr;
+  char name[32] = {};
+};
+
+int ChannelOfLetter(char c) {
+  static const char kLetters[] = "1234ABCOI";
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const char* at = c ? std::strchr(kLetters, c) : nullptr;
+  return at ? static_cast<int>(at - kLetters) : -1;
+}
+
+bool SetName(InputDescription& d, const char* name) {
+  if (std::strlen(name) >= sizeof d.name) return false;
+  std::snprintf(d.name, sizeof d.name, "%s", name);
+  return true;
+}
+
+// A name on the sensor of `channel`.
+bool ResolveOnChannel(ChSetupRec* channel, const char* name, InputDescription& d) {
+  if (!channel || !channel->sensorID) return false;
+  d.channel = channel;
+  for (const CalcRec& c : channel->calcs)
+    if (std::strcmp(c.shortName, name) == 0) {
+      d.type = kInputChannel;
+      return SetName(d, name);
+    }
+  if (channel->channelKind == kAnalogChannel) {
+    if (std::strcmp(name, "#") == 0 || std::strcmp(name, channel->measurementName) == 0) {
+      d.type = kInputChannel;
+      return SetName(d, channel->measurementName);
+    }
+    return false;
+  }
+  if (name[0] == '#' && name[1] >= '0' && name[1] <= '9' && name[2] == '\0' &&
+      name[1] - '0' < channel->numMeasurements) {
+    d.type = kInputTiming;
+    d.name[0] = '\0';
+    d.name[1] = static_cast<char>(name[1] - '0');
+    return true;
+  }
+  return false;
+}
+
+bool Resolve(ChSetupRec* context, const char* name, InputDescription& d) {
+  if (!name || !name[0]) return false;
+  if (!context && (name[0] == '%' || name[0] == '@')) {
+    char letter = name[1];
+    if (letter == 'k' || letter == 'K') {
+      if (name[2] != '\0') return false;
+      d.type = kInputKeyboard;
+      return true;
+    }
+    int index = ChannelOfLetter(letter);
+    if (index < 0) return false;
+    ChSetupRec* channel = &gChSetup[index];
+    if (name[2] == '\0') {
+      d.type = kInputChannel;
+      d.channel = channel;
+      return true;
+    }
+    if (name[2] != '.' || name[3] == '\0') return false;
+    return ResolveOnChannel(channel, name + 3, d);
+  }
+  if (context && ResolveOnChannel(context, name, d)) return true;
+  if (CalculatorIsDefined(name)) {
+    d = InputDescription{};
+    d.type = kInputCalculation;
+    return SetName(d, name);
+  }
+  return false;
+}
+
+const SensorParam* FindParam(const ChSetupRec* context, const char* name) {
+  if (!context || context->channelKind != kDigitalChannel) return nullptr;
+  for (int i = 0; i < context->numParams && i < kMaxParams; ++i)
+    if (std::strcmp(context->params[i].shortName, name) == 0) return &context->params[i];
+  return nullptr;
+}
+
+// The k-th newest history slot (k = 1: the latest value).
+int Slot(const ExpInput& in, int k) { return ((in.historyIndex - k) % kHistorySize + kHistorySize) % kHistorySize; }
+
+double gStack[kStackDepth];
+
+// The evaluation's stack: a push past its depth or a pop of nothing
+// abandons the evaluation rather than reading or writing out of bounds.
+struct Stack {
+  int depth = 0;
+  bool broken = false;
+  void Push(double v) {
+    if (depth >= kStackDepth) {
+      broken = true;
+      return;
+    }
+    gStack[depth++] = v;
+  }
+  double Pop() {
+    if (depth <= 0) {
+      broken = true;
+      return 0.0;
+    }
+    return gStack[--depth];
+  }
+};
+
+// Picks the evaluation time T: the newest time of a listed input, later
+// than the calculation's own, that every other listed input brackets.
+bool ChooseTime(ExpInput& calc, double& chosen) {
+  ExpInput* const* list = calc.calcInputs;
+  int n = 0;
+  while (n < kMaxCalcInputs && list[n]) ++n;
+  float own = static_cast<float>(calc.time);
+  for (int i = 0; i < n; ++i) {
+    ExpInput& I = *list[i];
+    int depth = static_cast<int>(std::min<uint32_t>(kHistorySize, I.numValues));
+    for (int k = 1; k <= depth; ++k) {
+      int slot = Slot(I, k);
+      float T = I.history[slot].time;
+      if (!(T > own)) break;  // nothing newer in this input
+      I.slotA = I.slotB = static_cast<int16_t>(slot);
+      bool all = true;
+      for (int j = 0; j < n && all; ++j) {
+        if (j == i) continue;
+        ExpInput& J = *list[j];
+        if (&J == &I) continue;
+        J.slotB = -1;
+        int jd = static_cast<int>(std::min<uint32_t>(kHistorySize, J.numValues));
+        bool ended = false;
+        for (int m = 1; m <= jd; ++m) {
+          int s = Slot(J, m);
+          float t = J.history[s].time;
+          if (t > T) {
+            J.slotB = static_cast<int16_t>(s);
+            continue;
+          }
+          if (t == T) J.slotA = J.slotB = static_cast<int16_t>(s);
+          else J.slotA = static_cast<int16_t>(s);
+          ended = true;
+          break;
+        }
+        all = ended && J.slotB != -1;
+      }
+      if (all) {
+        chosen = T;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// X's value at the evaluation time, from the slots the time choice set.
+double ValueAt(const ExpInput& X, double T) {
+  const auto& a = X.history[X.slotA];
+  if (X.slotA == X.slotB || X.slotB < 0) return a.value;
+  const auto& b = X.history[X.slotB];
+  if (b.time == a.time) return a.value;
+  return a.value + (T - a.time) / (b.time - a.time) * (b.value - a.value);
+}
+
+}  // namespace
+
+Boolean IsInputToken(Experiment* experiment, ChSetupRec* context, const char* name, ExpToken* token) {
+  InputDescription d;
+  if (!Resolve(context, name, d)) return FALSE;
+  if (!experiment || !token) return TRUE;
+  token->value = 0.0;
+  token->input = experiment->AddInput(d.type, d.channel, d.name, nullptr, nullptr, nullptr);
+  return token->input ? TRUE : FALSE;
+}
+
+ExpToken* CompileExpression(Experiment* experiment, ChSetupRec* context, const char* postfix) {
+  char text[kTokenTextSize];
+  uint8_t kind;
+  size_t count = 0;
+  for (const char* p = postfix; (p = GetToken(p, &kind, text));) ++count;
+  ExpToken* tokens = new (std::nothrow) ExpToken[count + 1];
+  if (!tokens) {
+    ErrorAlert(203, 20304);
+    return nullptr;
+  }
+  auto fail = [tokens] {
+    delete[] tokens;
+    return nullptr;
+  };
+  size_t n = 0;
+  const char* p = postfix;
+  while (const char* next = GetToken(p, &kind, text)) {
+    ExpToken& t = tokens[n++];
+    p = next;
+    if (kind == kTokOpen) {
+      // The text up to the matching parenthesis is a series of its own.
+      const char* start = p;
+      const char* end = p;
+      int level = 1;
+      for (const char* q = p; level > 0;) {
+        const char* after = GetToken(q, &kind, text);
+        if (!after) return fail();
+        if (kind == kTokOpen) ++level;
+        if (kind == kTokClose && --level == 0) end = q;
+        q = after;
+        p = after;
+      }
+      std::string inner(start, end);
+      t.type = kTokenInput;
+      if (!experiment) return fail();
+      t.input = experiment->AddInput(kInputNested, context, "", nullptr, nullptr, inner.c_str());
+      if (!t.input) return fail();
+    } else if (kind == kTokNumber) {
+      t.type = kTokenConstant;
+      t.value = StringToDouble(text);
+    } else if (kind == kTokName) {
+      if (const SensorParam* param = FindParam(context, text)) {
+        t.type = kTokenConstant;
+        t.value = param->value;
+      } else if (IsInputToken(experiment, context, text, &t) && experiment) {
+        t.type = kTokenInput;
+      } else {
+        return fail();
+      }
+    } else {
+      t.type = FunctionTokenType(text);
+      if (t.type == 0) return fail();
+    }
+  }
+  tokens[n].type = kTokenListEnd;
+  return tokens;
+}
+
+void ReleaseExpression(ExpToken* tokens) { delete[] tokens; }
+
+int16_t CheckExpression(ChSetupRec*, const char* formula) {
+  char text[kTokenTextSize];
+  uint8_t kind;
+  for (const char* p = formula; (p = GetToken(p, &kind, text));) {
+    if (kind >= kTokFirstError) {
+      char message[512];
+      std::snprintf(message, sizeof message, LoadResourceString(14101).c_str(), text);
+      ErrorAlert(205, message);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+Boolean EvaluateCalc(ExpInput* input, uint32_t N, double P, uint8_t K, double* value, double* time) {
+  if (!input || !input->calc) return FALSE;
+  ExpInput& in = *input;
+  auto previous = [&] {
+    *value = in.value;
+    *time = in.time;
+    return FALSE;
+  };
+  if (in.hasValue && in.index >= N && in.header == K) {
+    *value = in.value;
+    *time = in.time;
+    return TRUE;
+  }
+  ExpInput* const* list = in.calcInputs;
+  if (!list[0]) return previous();
+  bool fresh = false;
+  for (int i = 0; i < kMaxCalcInputs && list[i]; ++i) {
+    if (list[i]->numValues == 0) return previous();
+    if (list[i]->index >= N && list[i]->header == K) fresh = true;
+  }
+  if (!fresh) return previous();
+
+  double T = 0.0;
+  if (gKeyboardSampling) {
+    for (int i = 0; i < kMaxCalcInputs && list[i]; ++i)
+      list[i]->slotA = list[i]->slotB = static_cast<int16_t>(Slot(*list[i], 1));
+  } else if (!ChooseTime(in, T)) {
+    return previous();
+  }
+
+  Stack stack;
+  double earliest = kNoEarliest, latest = 0.0;
+  auto span = [&](double s, double e) {
+    earliest = std::min(earliest, s);
+    latest = std::max(latest, e);
+  };
+  FpGuard guard;
+  for (const ExpToken* t = in.calc; t->type != kTokenListEnd && !stack.broken; ++t) {
+    switch (t->type) {
+      case kTokenConstant:
+        stack.Push(t->value);
+        break;
+      case kTokenInput: {
+        const ExpInput& X = *t->input;
+        int16_t nextType = t[1].type;
+        auto newest = [&](int k) -> const auto& { return X.history[Slot(X, k)]; };
+        switch (nextType) {
+          case kFnMin: stack.Push(X.minValue); span(X.time, X.time); break;
+          case kFnMax: stack.Push(X.maxValue); span(X.time, X.time); break;
+          case kFnMean:
+            stack.Push(X.numValues ? X.sum / X.numValues : 0.0);
+            span(X.time, X.time);
+            break;
+          case kFnStdDev: {
+            double n = X.numValues;
+            double v = n <= 1 ? 0.0 : std::sqrt(std::max(0.0, (X.sumSquares - X.sum * X.sum / n) / (n - 1)));
+            stack.Push(v);
+            span(X.time, X.time);
+            break;
+          }
+          case kFnCount: stack.Push(X.numValues); span(X.time, X.time); break;
+          case kFnSum: stack.Push(X.sum); span(X.time, X.time); break;
+          case kFnIntegral:
+            if (X.numValues < 2) return previous();
+            stack.Push(0.5 * X.integral);
+            span(newest(2).time, X.time);
+            break;
+          case kFnDerivative:
+          case kFnSmooth: {
+            double n = stack.Pop();
+            if (X.numValues < 2) return previous();
+            long k = static_cast<long>(std::trunc(std::clamp(n, -1e9, 1e9)));
+            k = std::min<long>(k, static_cast<long>(X.numValues));
+            k = std::min<long>(k, kHistorySize);
+            k = std::max<long>(k, nextType == kFnDerivative ? 2 : 1);
+            const auto& E = newest(static_cast<int>(k));
+            if (nextType == kFnDerivative) {
+              double dt = X.time - E.time;
+              stack.Push(dt != 0.0 ? (X.value - E.value) / dt : 0.0);
+            } else {
+              double sum = 0.0;
+              for (int i = 1; i <= k; ++i) sum += newest(i).value;
+              stack.Push(sum / static_cast<double>(k));
+            }
+            span(E.time, X.time);
+            break;
+          }
+          case kFnWhen: stack.Push(X.time); span(X.time, X.time); break;
+          case kFnLast: {
+            double n = stack.Pop();
+            long k = static_cast<long>(std::trunc(std::clamp(n, -1e9, 1e9)));
+            k = std::clamp<long>(k, 1, 15);
+            if (X.numValues < 2 || static_cast<long>(X.numValues) - 1 < k) return previous();
+            const auto& E = newest(static_cast<int>(k + 1));
+            stack.Push(E.value);
+            span(E.time, E.time);
+            break;
+          }
+          case kFnPeriod: {
+            double R2 = stack.Pop(), L2 = stack.Pop(), R1 = stack.Pop(), L1 = stack.Pop();
+            double v = X.value;
+            if (v > in.envelopeMax) in.envelopeMax = v;
+            else if (R1 != 0.0) in.envelopeMax -= std::fabs(in.envelopeMax - in.envelopeMin) / R1;
+            if (v < in.envelopeMin) in.envelopeMin = v;
+            else if (R2 != 0.0) in.envelopeMin += std::fabs(in.envelopeMax - in.envelopeMin) / R2;
+            if (X.numValues < 2 || L1 == 0.0 || L2 == 0.0) return previous();
+            if (!in.periodArmed) {
+              double low = ((L2 - 1) * in.envelopeMin + in.envelopeMax) / L2;
+              if (v <= low) in.periodArmed = 1;
+              return previous();
+            }
+            double high = ((L1 - 1) * in.envelopeMax + in.envelopeMin) / L1;
+            if (v < high) return previous();
+            uint32_t last = in.lastCrossing;
+            in.lastCrossing = N;
+            in.periodArmed = 0;
+            if (last == 0) return previous();
+            stack.Push(static_cast<double>(N - last) * P);
+            span(last * P, X.time);
+            break;
+          }
+          default:
+            if (X.type == kInputTiming) {
+              stack.Push(X.value);
+              double s = X.timingType == 2 ? X.time - X.windowSeconds / 2
+                         : X.timingType == 5 ? X.time
+                                             : X.time - X.value / 2;
+              span(s, s);
+            } else {
+              double at = gKeyboardSampling ? X.history[X.slotA].time : T;
+              stack.Push(ValueAt(X, at));
+              span(at, at);
+            }
+            break;
+        }
+        break;
+      }
+      case kFnAdd: { double b = stack.Pop(), a = stack.Pop(); stack.Push(a + b); break; }
+      case kFnSubtract: { double b = stack.Pop(), a = stack.Pop(); stack.Push(a - b); break; }
+      case kFnMultiply: { double b = stack.Pop(), a = stack.Pop(); stack.Push(a * b); break; }
+      case kFnDivide: {
+        double b = stack.Pop(), a = stack.Pop();
+        if (b >= -kNearZero && b <= kNearZero) stack.Push(b >= 0 ? kFloatMax : -kFloatMax);
+        else stack.Push(a / b);
+        break;
+      }
+      case kFnPower:
+      case kFnPow: { double b = stack.Pop(), a = stack.Pop(); stack.Push(RulePow(a, b)); break; }
+      case kFnSine: stack.Push(RuleSin(stack.Pop())); break;
+      case kFnCosine: stack.Push(RuleCos(stack.Pop())); break;
+      case kFnTangent: stack.Push(RuleTan(stack.Pop())); break;
+      case kFnExp: stack.Push(RuleExp(stack.Pop())); break;
+      case kFnAbs: stack.Push(std::fabs(stack.Pop())); break;
+      case kFnLn: { double x = stack.Pop(); stack.Push(x < 0 ? 0.0 : RuleLn(x)); break; }
+      case kFnLog: { double x = stack.Pop(); stack.Push(x < 0 ? 0.0 : RuleLog10(x)); break; }
+      case kFnSqrt: { double x = stack.Pop(); stack.Push(x <= 0 ? 0.0 : RuleSqrt(x)); break; }
+      case kFnNeg: stack.Push(-stack.Pop()); break;
+      case kFnPi: stack.Push(kPi); break;
+      default:
+        break;  // the statistics and special functions were used with their input
+    }
+  }
+  // A processor fault in the arithmetic abandons the evaluation.
+  if (stack.broken || stack.depth == 0 || guard.Faulted()) return previous();
+  *value = gStack[stack.depth - 1];
+  *time = earliest == latest ? earliest : (earliest + latest) / 2;
+  return TRUE;
+}
+
+double EvaluateConstant(const char* postfix) {
+  double stack[100] = {};
+  int depth = 1;  // the bottom entry, 0.0, is never popped
+  auto pop = [&] { return depth > 1 ? stack[--depth] : stack[0]; };
+  auto push = [&](double v) {
+    if (depth < 100) stack[depth++] = v;
+  };
+  char text[kTokenTextSize];
+  uint8_t kind;
+  for (const char* p = postfix; (p = GetToken(p, &kind, text));) {
+    if (kind == kTokNumber) {
+      push(StringToDouble(text));
+      continue;
+    }
+    switch (FunctionTokenType(text)) {
+      case kFnAdd: { double b = pop(), a = pop(); push(a + b); break; }
+      case kFnSubtract: { double b = pop(), a = pop(); push(a - b); break; }
+      case kFnMultiply: { double b = pop(), a = pop(); push(a * b); break; }
+      case kFnDivide: {
+        double b = pop(), a = pop();
+        push(b >= -kNearZero && b <= kNearZero ? kFloatMax : a / b);
+        break;
+      }
+      case kFnPower:
+      case kFnPow: { double b = pop(), a = pop(); push(RulePow(a, b)); break; }
+      case kFnSine: push(RuleSin(pop())); break;
+      case kFnCosine: push(RuleCos(pop())); break;
+      case kFnTangent: push(RuleTan(pop())); break;
+      case kFnExp: push(RuleExp(pop())); break;
+      case kFnAbs: push(std::fabs(pop())); break;
+      case kFnLn: { double x = pop(); push(x < 0 ? kFloatMax : RuleLn(x)); break; }
+      case kFnLog: { double x = pop(); push(x <= 0 ? kFloatMax : RuleLog10(x)); break; }
+      case kFnSqrt: { double x = pop(); push(x <= 0 ? 0.0 : RuleSqrt(x)); break; }
+      case kFnNeg: push(-pop()); break;
+      case kFnPi: push(kPi); break;
+      default:
+        break;
+    }
+  }
+  return stack[depth - 1];
+}

@@ -1,0 +1,122 @@
+// The display side of a run, without any window: what a display shows
+// (its inputs and their runs), how it wants live values, and the calls the
+// experiment makes on it. The windowed displays add their window to this.
+#pragma once
+
+#include <cstdint>
+
+#include "acquisition/sample_state.h"
+#include "draw/dc.h"
+#include "shell/boolean.h"
+
+struct ChSetupRec;
+class DataCache;
+
+enum DisplayInputType : int16_t {
+  kNoInput = 0,  // as an x input: time
+  kChannelInput = 1,
+  kCalculationInput = 2,
+  kStoredInput = 3,
+  kKeyboardInput = 4,
+};
+
+constexpr int kRunsPerInput = 3;
+constexpr int kDisplayInputs = 11;  // ten used, then the end mark
+
+struct InputRec {
+  int16_t type = kNoInput;
+  void* ownerItem = nullptr;  // the display's own record for the input
+  ChSetupRec* channel = nullptr;
+  char name[32] = {};
+  DataCache* runs[kRunsPerInput] = {};
+};
+
+struct DisplayValue {
+  int16_t raw = 0;  // analog counts over the gain; 0x4000 for a high logic line
+  int32_t sampleIndex = 0;
+  double value = 0.0;
+  double time = 0.0;
+};
+
+enum SelectOp : int16_t { kSelectDragging = 0, kSelectDone = 1 };
+
+struct SelectRec {
+  InputRec* input = nullptr;
+  int32_t first = -1;  // negative: nothing selected
+  int32_t last = -1;
+  SelectOp op = kSelectDragging;
+};
+
+class Display {
+ public:
+  // Copies `inputs` (kDisplayInputs entries) when given and joins the end of
+  // the display list.
+  explicit Display(const InputRec* inputs = nullptr);
+  virtual ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  virtual void Prime(const SampleState* state) = 0;
+  virtual void Reset(Boolean dataChanged) = 0;
+  // `input` null: no value (the end of a monitor burst, or a new rate).
+  virtual void Draw(InputRec* input, DisplayValue* value) = 0;
+  virtual void UndoDraw(InputRec*, DisplayValue*) {}
+  virtual void Cleanup() {}
+  virtual void LinkedSelect(SelectRec*) {}
+  virtual void Cache(InputRec*, DataCache*) {}
+  virtual void RemoveCache(InputRec*, int16_t /*runIndex*/) {}
+  virtual void SampleRateChanged(uint32_t /*period*/) {}
+  // The display menu entry follows a new title; windowless displays have none.
+  virtual void SetMenuItemText() {}
+
+  InputRec* Inputs() { return inputs; }
+  InputRec* XInput() { return &xInput; }
+  Display* GetNext() const { return nextDisplay; }
+
+  Boolean UsesCache(const DataCache* cache) const;
+  // Nulls every reference to `cache` and tells the display of each one.
+  void RemoveCacheRefs(const DataCache* cache);
+  // Hands the selection to every other display showing `cache` as the
+  // newest run of one of its inputs.
+  void LinkSelection(DataCache* cache, int32_t first, int32_t last, SelectOp op);
+
+  Boolean liveReadout = FALSE;
+  Boolean showsRuns = FALSE;
+  Boolean multiRun = FALSE;
+  Boolean rateController = FALSE;
+  Boolean derivedInputs = FALSE;
+  Boolean blockInput = FALSE;
+  uint32_t drawInterval = 0;  // ms between live draws; 0 draws every value
+  Boolean sweepDone = FALSE;
+  uint32_t lastDrawTime = 0;
+
+ protected:
+  InputRec inputs[kDisplayInputs] = {};
+  InputRec xInput;
+
+ private:
+  Display* nextDisplay = nullptr;
+};
+
+// Every open display, in creation order.
+extern Display* gDisplayList;
+
+void PrimeAllDisplays(const SampleState* state);
+void CleanupAllDisplays();
+void ResetAllDisplays(Boolean dataChanged);
+Boolean AnyRateController();
+// Deletes the run caches (measured and calculated) no display uses.
+void DisposeUnusedDataCaches();
+// Every display lets go of the runs of `dataSetName`, whose caches are then
+// deleted with the run's keyboard cache.
+void DisposeDataSetCaches(const char* dataSetName);
+
+// The colour, pen and brush live points of the run being recorded take.
+extern Color gCurRunColor;
+extern Pen gCurRunPen;
+extern Brush gCurRunBrush;
+void SetCurrentRunColor(int16_t runNumber);
+
+// Every display that keeps runs shows line `index` of the data list as the
+// only run of each of its inputs (stored data stays).
+void SetAllDisplayData(int index);

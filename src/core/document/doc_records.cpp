@@ -1,0 +1,347 @@
+#include "document/doc_records.h"
+
+#include <cerrno>
+#include <cmath>
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstring>
+
+#include "platform/temp_files.h"
+#include "shell/chars.h"
+#include "shell/number_format.h"
+#include "shell/progress.h"
+
+namespace {
+
+DocFile* gDoc = nullptr;
+void (*gOnReadFailure)() = nullptr;
+void (*gOnWriteFailure)() = nullptr;
+
+// "%lf" of the largest magnitude whose text still fits a value.
+constexpr double kLargestDocDouble = 1e100;
+
+std::string CutToValueLimit(const char* text) {
+  size_t n = 0;
+  const char* p = text;
+  while (*p) {
+    const char* next = NextChar(p);
+    size_t width = static_cast<size_t>(next - p);
+    if (n + width > static_cast<size_t>(kDocValueLimit)) break;
+    n += width;
+    p = next;
+  }
+  return std::string(text, n);
+}
+
+void PutLine(const std::string& line) {
+  if (!gDoc || !gDoc->Writing() || gDoc->Failed()) return;
+  gDoc->Put(line.data(), line.size());
+  gDoc->Put("\r", 1);
+}
+
+std::string Tag(uint16_t tag) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", tag);
+  return buf;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+// DocFile --------------------------------------------------------------------
+
+DocFile* DocFile::OpenForWriting(const std::string& path, int& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    error = FileErrorCode(errno);
+    return nullptr;
+  }
+  auto* d = new DocFile;
+  d->file_ = f;
+  d->writing_ = true;
+  return d;
+}
+
+DocFile* DocFile::OpenForReading(const std::string& path, int& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = FileErrorCode(errno);
+    return nullptr;
+  }
+  auto* d = new DocFile;
+  d->file_ = f;
+  if (std::fseek(f, 0, SEEK_END) == 0) d->remaining_ = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  return d;
+}
+
+DocFile::~DocFile() {
+  if (file_) std::fclose(file_);
+  if (gDoc == this) gDoc = nullptr;
+}
+
+void DocFile::Fail() {
+  if (failed_) return;
+  failed_ = true;
+  if (writing_ && gOnWriteFailure) gOnWriteFailure();
+  if (!writing_ && gOnReadFailure) gOnReadFailure();
+}
+
+bool DocFile::Put(const char* bytes, size_t n) {
+  if (failed_ || !writing_) return false;
+  while (n > 0) {
+    if (pos_ == kDocBufferBytes && !Flush()) return false;
+    size_t room = std::min(n, kDocBufferBytes - pos_);
+    std::memcpy(buffer_ + pos_, bytes, room);
+    pos_ += room;
+    bytes += room;
+    n -= room;
+  }
+  return true;
+}
+
+bool DocFile::Flush() {
+  if (failed_) return false;
+  if (!writing_ || pos_ == 0) return true;
+  size_t written = std::fwrite(buffer_, 1, pos_, file_);
+  if (written != pos_ || std::fflush(file_) != 0) {
+    Fail();
+    return false;
+  }
+  pos_ = 0;
+  return true;
+}
+
+bool DocFile::Close() {
+  bool ok = Flush();
+  if (file_ && std::fclose(file_) != 0 && writing_) {
+    if (!failed_) Fail();
+    ok = false;
+  }
+  file_ = nullptr;
+  return ok && !failed_;
+}
+
+bool DocFile::Refill() {
+  if (failed_ || !file_) return false;
+  size_t got = std::fread(buffer_, 1, kDocBufferBytes, file_);
+  pos_ = 0;
+  end_ = got;
+  remaining_ = std::max<long>(0, remaining_ - static_cast<long>(got));
+  ProgressDisplay(kProgressReport, remaining_, nullptr);
+  if (got == 0) {
+    // The document ended before its last record.
+    Fail();
+    return false;
+  }
+  return true;
+}
+
+bool DocFile::GetLine(std::string& line) {
+  line.clear();
+  if (failed_ || writing_) return false;
+  for (;;) {
+    if (pos_ == end_ && !Refill()) return false;
+    char c = buffer_[pos_++];
+    if (c == '\r') return true;
+    // The rest of a long line is dropped, never read as a line of its own.
+    if (line.size() < static_cast<size_t>(kDocLineLimit)) line += c;
+  }
+}
+
+bool DocFile::GetBytes(char* out, size_t n) {
+  if (failed_ || writing_) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (pos_ == end_ && !Refill()) return false;
+    out[i] = buffer_[pos_++];
+  }
+  return true;
+}
+
+void SetDocFile(DocFile* file) { gDoc = file; }
+DocFile* CurrentDocFile() { return gDoc; }
+void SetDocFailureHandler(void (*onRead)(), void (*onWrite)()) {
+  gOnReadFailure = onRead;
+  gOnWriteFailure = onWrite;
+}
+
+// Writers --------------------------------------------------------------------
+
+void WriteDocRecord(uint16_t tag, const char* text) {
+  if (!text) {
+    PutLine(Tag(tag));
+    return;
+  }
+  PutLine(Tag(tag) + " " + CutToValueLimit(text));
+}
+
+void WriteDocRecord(uint16_t tag, const std::string& text) { WriteDocRecord(tag, text.c_str()); }
+
+void WriteDocRecord(uint16_t tag, int16_t value) { PutLine(Tag(tag) + " " + std::to_string(value)); }
+void WriteDocRecord(uint16_t tag, int32_t value) { PutLine(Tag(tag) + " " + std::to_string(value)); }
+void WriteDocRecord(uint16_t tag, uint32_t value) { PutLine(Tag(tag) + " " + std::to_string(value)); }
+void WriteDocRecord(uint16_t tag, double value) { PutLine(Tag(tag) + " " + DocDoubleText(value)); }
+void WriteDocRecord(uint16_t tag, Boolean value) {
+  PutLine(Tag(tag) + " " + static_cast<char>('0' + (value ? 1 : 0)));
+}
+
+void WriteDocByteRecord(uint16_t tag, uint8_t value) {
+  char buf[4];
+  std::snprintf(buf, sizeof buf, "%02X", value);
+  PutLine(Tag(tag) + " " + buf);
+}
+
+int16_t WriteDocLine(const char* text) {
+  if (!gDoc || !gDoc->Writing() || gDoc->Failed()) return -1;
+  PutLine(CutToValueLimit(text ? text : ""));
+  return gDoc->Failed() ? -1 : 0;
+}
+
+int16_t WriteDocLine(int16_t value) { return WriteDocLine(std::to_string(value).c_str()); }
+int16_t WriteDocLine(double value) { return WriteDocLine(DocDoubleText(value).c_str()); }
+int16_t WriteDocLine(double a, double b) {
+  return WriteDocLine((DocDoubleText(a) + " " + DocDoubleText(b)).c_str());
+}
+
+void WriteTextDocRecords(const char* text, size_t length) {
+  if (!gDoc || !gDoc->Writing() || gDoc->Failed()) return;
+  gDoc->Put(text, length);
+  if (length == 0 || text[length - 1] != '\r') gDoc->Put("\r", 1);
+}
+
+void WriteRawDocRecords(const uint8_t* block, size_t bytes, uint16_t dataTag, uint16_t sizeTag) {
+  if (!block || bytes == 0) return;
+  WriteDocRecord(sizeTag, static_cast<int32_t>(2 * bytes));
+  WriteDocRecord(dataTag);
+  static const char kHex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < bytes && gDoc && !gDoc->Failed(); ++i) {
+    char pair[2] = {kHex[block[i] >> 4], kHex[block[i] & 15]};
+    gDoc->Put(pair, 2);
+  }
+}
+
+std::string DocDoubleText(double value) {
+  if (!std::isfinite(value)) value = std::isnan(value) ? 0.0 : std::copysign(kLargestDocDouble, value);
+  value = std::clamp(value, -kLargestDocDouble, kLargestDocDouble);
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%f", value);
+  return buf;
+}
+
+// Readers --------------------------------------------------------------------
+
+uint16_t ReadDocRecord(std::string& text) {
+  text.clear();
+  std::string line;
+  if (!gDoc || !gDoc->GetLine(line)) return kDocEnd;
+  if (line.size() < 4) return kDocEnd;
+  unsigned tag = 0;
+  for (int i = 0; i < 4; ++i) {
+    int d = HexDigit(line[i]);
+    if (d < 0 && line[i] >= 'a' && line[i] <= 'f') d = line[i] - 'a' + 10;
+    tag = tag * 16 + static_cast<unsigned>(d < 0 ? 0 : d);
+  }
+  if (line.size() > 5) text = line.substr(5);
+  return static_cast<uint16_t>(tag);
+}
+
+bool ReadDocLine(std::string& line) { return gDoc && gDoc->GetLine(line); }
+
+int16_t ReadDocLine(int16_t* value) {
+  std::string line;
+  if (!ReadDocLine(line)) return -1;
+  *value = GetDocShort(line);
+  return 0;
+}
+
+int16_t ReadDocLine(double* value) {
+  std::string line;
+  if (!ReadDocLine(line)) return -1;
+  *value = GetDocDouble(line);
+  return 0;
+}
+
+int16_t ReadDocLine(double* a, double* b) {
+  std::string line;
+  if (!ReadDocLine(line)) return -1;
+  size_t start = line.find_first_not_of(" \t");
+  size_t gap = start == std::string::npos ? std::string::npos : line.find_first_of(" \t", start);
+  if (gap == std::string::npos) return -1;
+  std::string first = line.substr(0, gap), second = line.substr(gap);
+  if (!ReadNumber(first.data(), *a) || !ReadNumber(second.data(), *b)) return -1;
+  if (!std::isfinite(*a) || !std::isfinite(*b)) return -1;
+  return 0;
+}
+
+bool ReadTextDocRecords(std::string& text, size_t length) {
+  text.clear();
+  // A length the file cannot hold is a damaged document, not an allocation.
+  if (!gDoc || length > static_cast<size_t>(gDoc->Remaining())) return false;
+  text.assign(length, '\0');
+  if (!gDoc->GetBytes(text.data(), length)) return false;
+  if (length == 0 || text.back() != '\r') {
+    char cr;
+    if (!gDoc->GetBytes(&cr, 1)) return false;
+  }
+  return true;
+}
+
+bool ReadRawDocRecords(uint8_t* buffer, size_t capacity, size_t digits) {
+  if (!gDoc || digits > static_cast<size_t>(gDoc->Remaining())) return false;
+  for (size_t i = 0; i < digits / 2; ++i) {
+    char pair[2];
+    if (!gDoc->GetBytes(pair, 2)) return false;
+    int hi = HexDigit(pair[0]), lo = HexDigit(pair[1]);
+    if (i < capacity) buffer[i] = static_cast<uint8_t>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
+  }
+  return true;
+}
+
+// Values ---------------------------------------------------------------------
+
+int32_t GetDocLong(const std::string& text) {
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  return static_cast<int32_t>(std::clamp<long>(v, INT32_MIN, INT32_MAX));
+}
+
+int16_t GetDocShort(const std::string& text) {
+  return static_cast<int16_t>(std::clamp<int32_t>(GetDocLong(text), INT16_MIN, INT16_MAX));
+}
+
+uint32_t GetDocUnsigned(const std::string& text) {
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (!text.empty() && text[0] == '-') return 0;
+  return static_cast<uint32_t>(std::min<unsigned long long>(v, UINT32_MAX));
+}
+
+double GetDocDouble(const std::string& text) {
+  std::string copy = text;
+  double v = 0.0;
+  if (!ReadNumber(copy.data(), v)) return 0.0;
+  return std::isfinite(v) ? v : 0.0;
+}
+
+Boolean GetDocBoolean(const std::string& text) { return !text.empty() && text[0] - '0' ? TRUE : FALSE; }
+
+uint8_t GetDocByteValue(const std::string& text) {
+  unsigned v = 0;
+  for (size_t i = 0; i < text.size() && i < 2; ++i) {
+    int d = HexDigit(static_cast<char>(std::toupper(static_cast<unsigned char>(text[i]))));
+    if (d < 0) break;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  return static_cast<uint8_t>(v);
+}
+
+void GetDocValue(const std::string& text, char* out, size_t capacity) {
+  if (!capacity) return;
+  std::snprintf(out, capacity, "%s", text.c_str());
+}

@@ -1,0 +1,109 @@
+// The experiment document's records: tagged and untagged lines, text and
+// hex blocks, over the one document file that is open during a save or an
+// open. Lines end with CR; texts are Windows-1252.
+//
+// Long values: a reader line holds at most kDocLineLimit characters. The
+// writer cuts every tagged text value to kDocValueLimit characters (whole
+// characters), so what is written is what is read; a longer line met when
+// reading (a document from elsewhere) is cut the same way and the rest of
+// it is dropped, never taken for a record of its own.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "shell/boolean.h"
+
+constexpr uint16_t kDocEnd = 0xFFFF;
+constexpr int kDocLineLimit = 126;   // characters a line keeps, its CR not counted
+constexpr int kDocValueLimit = 121;  // after the four tag digits and the blank
+constexpr size_t kDocBufferBytes = 4096;
+
+// The file a save writes or an open reads. Only one is open at a time.
+class DocFile {
+ public:
+  static DocFile* OpenForWriting(const std::string& path, int& error);
+  static DocFile* OpenForReading(const std::string& path, int& error);
+  ~DocFile();
+
+  bool Writing() const { return writing_; }
+  bool Failed() const { return failed_; }
+  // The bytes not yet read (for the progress display).
+  long Remaining() const { return remaining_ + static_cast<long>(end_ - pos_); }
+  // Writes what is buffered; false after a failure.
+  bool Flush();
+  bool Close();
+
+  bool Put(const char* bytes, size_t n);
+  // One line without its CR, at most kDocLineLimit characters. False at the
+  // end of the file or after a failure.
+  bool GetLine(std::string& line);
+  // `n` bytes as they stand, for text and hex blocks.
+  bool GetBytes(char* out, size_t n);
+
+ private:
+  DocFile() = default;
+  bool Refill();
+  void Fail();
+
+  std::FILE* file_ = nullptr;
+  bool writing_ = false;
+  bool failed_ = false;
+  char buffer_[kDocBufferBytes];
+  size_t pos_ = 0, end_ = 0;
+  long remaining_ = 0;
+};
+
+// The document file the primitives work on, or nullptr.
+void SetDocFile(DocFile* file);
+DocFile* CurrentDocFile();
+// What a failed read or write reports (the alert is shown once per file).
+void SetDocFailureHandler(void (*onReadFailure)(), void (*onWriteFailure)());
+
+// Tagged writers. A null text writes the tag alone.
+void WriteDocRecord(uint16_t tag, const char* text = nullptr);
+void WriteDocRecord(uint16_t tag, const std::string& text);
+void WriteDocRecord(uint16_t tag, int16_t value);
+void WriteDocRecord(uint16_t tag, int32_t value);
+void WriteDocRecord(uint16_t tag, uint32_t value);
+void WriteDocRecord(uint16_t tag, double value);
+void WriteDocRecord(uint16_t tag, Boolean value);
+void WriteDocByteRecord(uint16_t tag, uint8_t value);
+// Untagged lines: 0, or -1 with no file open or after a failure.
+int16_t WriteDocLine(const char* text);
+int16_t WriteDocLine(int16_t value);
+int16_t WriteDocLine(double value);
+int16_t WriteDocLine(double a, double b);
+// A text of known length as it stands (multi-line texts), then CR unless
+// its last byte is one.
+void WriteTextDocRecords(const char* text, size_t length);
+// sizeTag with the number of hex digits, dataTag, then the digits.
+void WriteRawDocRecords(const uint8_t* block, size_t bytes, uint16_t dataTag, uint16_t sizeTag);
+
+// Readers. The tag is kDocEnd at the end, on a line shorter than four
+// characters, or after a failure; `text` gets the value (from the sixth
+// character of the line).
+uint16_t ReadDocRecord(std::string& text);
+// A whole untagged line; the numeric forms give 0, or -1.
+bool ReadDocLine(std::string& line);
+int16_t ReadDocLine(int16_t* value);
+int16_t ReadDocLine(double* value);
+int16_t ReadDocLine(double* a, double* b);
+bool ReadTextDocRecords(std::string& text, size_t length);
+// `digits` hex digits into `buffer` (digits / 2 bytes at most `capacity`);
+// any character but 0-9 and A-F counts as 0.
+bool ReadRawDocRecords(uint8_t* buffer, size_t capacity, size_t digits);
+
+// Values of tagged records.
+int16_t GetDocShort(const std::string& text);
+int32_t GetDocLong(const std::string& text);
+uint32_t GetDocUnsigned(const std::string& text);
+double GetDocDouble(const std::string& text);
+Boolean GetDocBoolean(const std::string& text);
+uint8_t GetDocByteValue(const std::string& text);
+// The text value cut to `capacity` - 1 bytes into `out`.
+void GetDocValue(const std::string& text, char* out, size_t capacity);
+
+// The double as the document writes it ("%lf"), held within the value limit.
+std::string DocDoubleText(double value);

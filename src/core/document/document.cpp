@@ -1,0 +1,764 @@
+#include "document/document.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "acquisition/data_cache.h"
+#include "acquisition/data_set.h"
+#include "acquisition/run.h"
+#include "calc/calculations.h"
+#include "document/doc_records.h"
+#include "drivers/signal_interface.h"
+#include "platform/temp_files.h"
+#include "setup/ch_setup.h"
+#include "setup/channel_rules.h"
+#include "setup/sensor_catalogue.h"
+#include "setup/setup_globals.h"
+#include "shell/alerts.h"
+#include "shell/app_state.h"
+#include "shell/progress.h"
+#include "shell/strings.h"
+#include "shell/text_encoding.h"
+
+DocumentHost gDocumentHost;
+char gDocName[256] = {};
+Boolean gCanRevert = FALSE;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int16_t kMainWindowType = 777, kSetupWindowType = 850;
+
+// The setup window's records (the sampling options) while no setup window
+// is built to keep them.
+class SetupRecords : public DocWindow {
+ public:
+  int16_t DocType() const override { return kSetupWindowType; }
+  WindowPlacement Placement() const override { return placement_; }
+  void ApplyPlacement(const WindowPlacement& p, bool) override { placement_ = p; }
+  void Save() override { SaveSamplingOptions(); }
+  void Open(uint16_t tag, const std::string& text) override {
+    OpenSamplingOption(tag, text, gSignalInterface);
+  }
+
+ private:
+  WindowPlacement placement_;
+};
+SetupRecords gSetupRecords;
+
+DocWindow* SetupWindow() {
+  DocWindow* w = gDocumentHost.panelWindow ? gDocumentHost.panelWindow(kSetupWindowType) : nullptr;
+  return w ? w : &gSetupRecords;
+}
+
+std::string DefaultName() { return Cp1252ToUtf8(LoadResourceString(12814)); }  // "sntítulo.TWX"
+std::string Cp(const std::string& utf8) { return Utf8ToCp1252(utf8).value_or(utf8); }
+
+void Named() {
+  if (gDocumentHost.documentNamed) gDocumentHost.documentNamed();
+}
+
+void OnReadFailure() { FileErrorAlert(20603, 13104); }
+void OnWriteFailure() { FileErrorAlert(20604, 13105); }
+
+// Opens `path` as the document file for the primitives.
+struct DocSession {
+  std::unique_ptr<DocFile> file;
+  DocSession(DocFile* f) : file(f) {
+    SetDocFailureHandler(OnReadFailure, OnWriteFailure);
+    SetDocFile(f);
+  }
+  ~DocSession() { SetDocFile(nullptr); }
+  bool Failed() const { return file->Failed(); }
+};
+
+// Reads and forgets the records up to the group's end.
+void SkipGroup() {
+  std::string text;
+  while (ReadDocRecord(text) != kDocEnd) {
+  }
+}
+
+// Writing ----------------------------------------------------------------------
+
+void WriteHeader(const std::string& path) {
+  WriteDocRecord(0x0000);
+  WriteDocRecord(0x0001, TARNWICK_VERSION);
+  WriteDocRecord(0x0003, Cp(path));
+  WriteDocRecord(0x0002, int16_t{0});
+  WriteDocRecord(kDocEnd);
+}
+
+void WriteChannels() {
+  for (int i = 0; i < kNumChannelRecords; ++i) {
+    const ChSetupRec& r = gChSetup[i];
+    if (!r.plugIconID) continue;
+    WriteDocRecord(0x0100);
+    WriteDocRecord(0x0101, static_cast<int16_t>(i));
+    WriteDocRecord(0x0102, r.plugIconID);
+    if (r.sensorID && i <= 6) {
+      char english[kSetupText] = {};
+      if (r.channelKind == kDigitalChannel) {
+        GetResourceName("SnsD", r.sensorID, english);
+        WriteDocRecord(0x0121, english);
+        for (int16_t j = 0; j < r.numParams && j < kMaxParams; ++j) {
+          WriteDocRecord(0x0122, j);
+          WriteDocRecord(0x0123, r.params[j].value);
+        }
+      } else {
+        GetResourceName("SnsA", r.sensorID, english);
+        WriteDocRecord(0x0141, english);
+        WriteDocRecord(0x0143, r.lowVolts);
+        WriteDocRecord(0x0144, r.lowValue);
+        WriteDocRecord(0x0145, r.highVolts);
+        WriteDocRecord(0x0146, r.highValue);
+        WriteDocRecord(0x0147, r.units);
+        WriteDocRecord(0x0148, r.measurementName);
+        if (i != 6) WriteDocRecord(0x0142, r.sensitivity);
+      }
+    }
+    WriteDocRecord(kDocEnd);
+  }
+}
+
+void WriteExperiment() {
+  WriteDocRecord(0x1000);
+  WriteDocRecord(0x1002, gUserSamplePeriod);
+  WriteDocRecord(0x1003, gRunNumber);
+  SaveCalculations();
+  WriteDocRecord(kDocEnd);
+}
+
+void WriteRuns() {
+  for (const DataSetEntry& e : DataSetList()) {
+    std::unique_ptr<DataSet> run(LoadDataSet(e.name.c_str()));
+    if (run) run->Save();
+  }
+}
+
+void WriteWindow(DocWindow& w) {
+  WindowPlacement p = w.Placement();
+  if (w.IsDisplay()) {
+    WriteDocRecord(0x0900, w.DocType());
+    WriteDocRecord(0x0901, w.Title());
+    WriteDocRecord(0x0902, p.left);
+    WriteDocRecord(0x0903, p.top);
+    WriteDocRecord(0x0904, p.width);
+    WriteDocRecord(0x0905, p.height);
+    WriteDocRecord(0x0915, p.minX);
+    WriteDocRecord(0x0916, p.minY);
+    WriteDocRecord(0x0917, p.maxX);
+    WriteDocRecord(0x0918, p.maxY);
+    WriteDocRecord(0x0906, p.visible);
+    WriteDocRecord(0x0913, p.minimized);
+    WriteDocRecord(0x0914, p.maximized);
+    w.SaveInputs();
+    WriteDocRecord(0x09FF);
+  } else {
+    WriteDocRecord(0x0200, w.DocType());
+    WriteDocRecord(0x0201, p.left);
+    WriteDocRecord(0x0202, p.top);
+    WriteDocRecord(0x0203, p.width);
+    WriteDocRecord(0x0204, p.height);
+    WriteDocRecord(0x0209, p.minX);
+    WriteDocRecord(0x020A, p.minY);
+    WriteDocRecord(0x020B, p.maxX);
+    WriteDocRecord(0x020C, p.maxY);
+    WriteDocRecord(0x0205, p.visible);
+    WriteDocRecord(0x0206, p.minimized);
+    WriteDocRecord(0x0208, p.maximized);
+  }
+  w.Save();
+  WriteDocRecord(kDocEnd);
+}
+
+class PlainMainWindow : public DocWindow {
+ public:
+  int16_t DocType() const override { return kMainWindowType; }
+};
+
+void WriteDocument(const std::string& target) {
+  WriteHeader(target);
+  WriteChannels();
+  WriteExperiment();
+  WriteRuns();
+  if (AnyStoredCache()) {
+    WriteDocRecord(0x2000);
+    WriteDataCaches();
+    WriteDocRecord(kDocEnd);
+  }
+  if (gKeyboardSampling) {
+    WriteDocRecord(0x0700);
+    WriteDocRecord(0x0701, gKeyboardName);
+    WriteDocRecord(0x0702, gKeyboardUnits);
+    WriteKeyboardCaches();
+    WriteDocRecord(kDocEnd);
+  }
+  PlainMainWindow plain;
+  DocWindow* main = gDocumentHost.mainWindow ? gDocumentHost.mainWindow() : nullptr;
+  WriteWindow(main ? *main : plain);
+  std::vector<DocWindow*> children;
+  if (gDocumentHost.childWindows) children = gDocumentHost.childWindows();
+  // The document always holds the setup window, with the sampling options.
+  bool setup = false;
+  for (DocWindow* w : children) setup |= w && w->DocType() == kSetupWindowType;
+  if (!setup) children.push_back(SetupWindow());
+  for (DocWindow* w : children)
+    if (w) WriteWindow(*w);
+  WriteDocRecord(kDocEnd);
+}
+
+// Writes the experiment to `target` through "TWTemp.TWX" beside it: 0, 1
+// (not written; the old file untouched) or 20604 (not replaced).
+int16_t WriteTo(const std::string& target) {
+  fs::path dir = fs::path(target).parent_path();
+  if (dir.empty()) dir = ".";
+  fs::path temp = dir / Cp1252ToUtf8(LoadResourceString(12837));  // "TWTemp.TWX"
+  int error = 0;
+  DocFile* file = DocFile::OpenForWriting(temp.string(), error);
+  if (!file) {
+    FileErrorAlert(20602, static_cast<int16_t>(error));
+    return 1;
+  }
+  bool written;
+  {
+    DocSession session(file);
+    WriteDocument(target);
+    written = session.file->Close();
+  }
+  if (!written) {
+    std::remove(temp.c_str());
+    return 1;
+  }
+  // rename() replaces the old document in one step: a crash leaves the
+  // old or the new one, never neither.
+  std::error_code ec;
+  fs::rename(temp, target, ec);
+  if (ec) {
+    FileErrorAlert(20614, FileErrorCode(ec.value()));
+    return 20604;
+  }
+  return 0;
+}
+
+// Reading ----------------------------------------------------------------------
+
+int MajorVersion(const std::string& version) { return std::atoi(version.c_str()); }
+
+void ReadHeader() {
+  std::string text;
+  for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
+    if (tag == 0x0001) {
+      int stored = MajorVersion(text), running = MajorVersion(TARNWICK_VERSION);
+      if (stored > running) ErrorAlert(214, 21405);
+      if (stored < running) ErrorAlert(214, 21404);
+    } else if (tag == 0x0002 && GetDocShort(text) != 0) {
+      ErrorAlert(214, 21406);
+    }
+  }
+}
+
+// Empties record `index` and the further channels of its sensor.
+void EmptyChannel(int index) {
+  ChSetupRec& r = gChSetup[index];
+  int last = index;
+  if (r.channelKind == kDigitalChannel)
+    last = std::min(index + std::max<int>(r.numChannels, 1) - 1, kFirstAnalogRecord - 1);
+  for (int i = index; i <= last; ++i) {
+    ChSetupRec& c = gChSetup[i];
+    c.ClearSensor();
+    c.plugIconID = 0;
+    c.sensorID = 0;
+    c.sensorIcon = 0;
+    c.selected = FALSE;
+  }
+}
+
+// A sensor the catalogue lacks: alert 305, then the chooser on the channel.
+void UnknownSensor(int index, const std::string& name) {
+  ErrorAlert(305, name.c_str());
+  EmptyChannel(index);
+  if (gDocumentHost.chooseSensor) gDocumentHost.chooseSensor(index);
+}
+
+void PlugDigital(int index, const std::string& name) {
+  ChSetupRec& r = gChSetup[index];
+  r.ClearSensor();
+  int16_t found = GetDigitalSensorResource(name.c_str(), r);
+  if (!found) {
+    UnknownSensor(index, name);
+    return;
+  }
+  if (!r.plugIconID) r.plugIconID = found == gMotionSensorID ? kMotionPlugIcon : kStandardPlugIcon;
+  for (int k = 1; k < r.numChannels; ++k) {
+    if (index + k >= kFirstAnalogRecord) {  // the sensor does not fit here
+      EmptyChannel(index);
+      return;
+    }
+    gChSetup[index + k].plugIconID = r.extraPlugIcons[std::min(k - 1, 2)];
+  }
+}
+
+void ReadChannel() {
+  std::string text;
+  ChSetupRec* r = nullptr;
+  int index = -1;
+  int16_t param = 0;
+  for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
+    if (tag == 0x0101) {
+      int16_t i = GetDocShort(text);
+      r = i >= 0 && i < kNumChannelRecords ? &gChSetup[i] : nullptr;
+      index = r ? i : -1;
+      continue;
+    }
+    if (!r) continue;
+    bool digital = r->channelKind == kDigitalChannel, analog = !digital && index <= 6;
+    switch (tag) {
+      case 0x0102: {
+        int16_t icon = GetDocShort(text);
+        if (icon == kStandardPlugIcon || icon == kMotionPlugIcon) r->plugIconID = icon;
+        break;
+      }
+      case 0x0121:
+        if (digital) PlugDigital(index, text);
+        break;
+      case 0x0122:
+        param = GetDocShort(text);
+        break;
+      case 0x0123:
+        if (param >= 0 && param < r->numParams && param < kMaxParams) r->params[param].value = GetDocDouble(text);
+        break;
+      case 0x0141:
+        if (!analog) break;
+        r->ClearSensor();
+        if (GetAnalogSensorResource(text.c_str(), *r)) {
+          if (index == 6) r->sensitivity = 1;
+          if (!r->plugIconID) r->plugIconID = kStandardPlugIcon;
+        } else {
+          UnknownSensor(index, text);
+        }
+        break;
+      case 0x0142: {
+        if (!analog || !r->sensorID) break;
+        int16_t stored = GetDocShort(text);
+        int16_t s = stored == 3 || stored == 100 ? 100 : stored == 2 || stored == 10 ? 10 : 1;
+        int16_t most = gSignalInterface ? gSignalInterface->MaxGain(static_cast<uint8_t>(index)) : s;
+        if (s > most) {
+          ErrorAlert(214, 21408);
+          s = std::max<int16_t>(most, 1);
+        }
+        r->sensitivity = s;
+        break;
+      }
+      case 0x0143: r->lowVolts = GetDocDouble(text); break;
+      case 0x0144: r->lowValue = GetDocDouble(text); break;
+      case 0x0145: r->highVolts = GetDocDouble(text); break;
+      case 0x0146:
+        r->highValue = GetDocDouble(text);
+        r->slope = CalibrationSlope(r->lowVolts, r->lowValue, r->highVolts, r->highValue);
+        break;
+      case 0x0147: GetDocValue(text, r->units, sizeof r->units); break;
+      case 0x0148: {
+        std::string name;
+        for (char c : text)
+          if (c != ' ') name += c;
+        GetDocValue(name, r->measurementName, sizeof r->measurementName);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (!r || !gSignalInterface) return;
+  SignalInterface& box = *gSignalInterface;
+  if (r->channelKind == kDigitalChannel && r->plugIconID && box.GetIconID(static_cast<uint8_t>(index)) == 0) {
+    ErrorAlert(214, 21407);
+    EmptyChannel(index);
+  } else if (index == 7 && r->plugIconID && !box.HasAnalogOutput()) {
+    ErrorAlert(214, 21410);
+    EmptyChannel(index);
+  } else if (index == 8 && r->plugIconID && !box.HasCurrentMeasure()) {
+    ErrorAlert(214, 21412);
+    EmptyChannel(index);
+  }
+}
+
+void ReadExperiment() {
+  std::string text;
+  for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
+    if (tag == 0x1002) {
+      gUserSamplePeriod = std::max<uint32_t>(1, GetDocUnsigned(text));
+      uint32_t fastest = gSignalInterface ? gSignalInterface->MinSamplePeriod(1) : 0;
+      if (gUserSamplePeriod < fastest) {
+        ErrorAlert(214, 21409);
+        gUserSamplePeriod = fastest;
+      }
+    } else if (tag == 0x1003) {
+      gRunNumber = std::max<int16_t>(0, GetDocShort(text));
+    } else if (tag != 0x1001) {
+      OpenCalculationRecord(tag, text);
+    }
+  }
+}
+
+// A recorded run: created on its size, filled from its raw records, then
+// stored in a data set file of its own. False when that failed.
+bool ReadRun() {
+  std::string text, name;
+  int16_t run = 0;
+  std::unique_ptr<DataSet> data;
+  for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
+    switch (tag) {
+      case 0x0801: name = text; break;
+      case 0x0804: run = std::max<int16_t>(0, GetDocShort(text)); break;
+      case 0x0802: {
+        long bytes = GetDocLong(text);
+        data.reset(NewDataSet(name.c_str(), run, nullptr, bytes < 0 ? 0 : bytes));
+        if (!data) return false;
+        break;
+      }
+      case 0x0803: case 0x0805: case 0x0810: {
+        if (!data || !data->ReadDocRecords(data->FreeBytes(), tag)) return false;
+        goto store;  // its raw records ran up to the group's end
+      }
+      default:
+        if (data) data->Open(tag, text);
+        break;
+    }
+  }
+  if (!data) return !CurrentDocFile()->Failed();
+store:
+  if (CurrentDocFile()->Failed()) return false;
+  if (FindDataSetEntry(data->Name())) return true;  // a second run of that name is left out
+  if (data->Write() != 0) return false;
+  DataSetList().push_back({data->Name(), data->RunNumber(), data->FileNumber()});
+  ++gNumDataSets;
+  if (gRunUi.runAdded) gRunUi.runAdded(DataSetList().size() - 1);
+  return true;
+}
+
+// Value lines into a new cache; false when the cache could not be made.
+bool ReadCache(int16_t type, const std::string& setName, long count) {
+  char name[32] = {}, set[255];
+  std::snprintf(set, sizeof set, "%s", setName.c_str());
+  DataCache* cache = new DataCache(type, nullptr, name, set, std::max<long>(count, 1));
+  if (!cache) return false;
+  if (cache->Exception()) {
+    delete cache;
+    ErrorAlert(203, 20302);
+    return false;
+  }
+  cache->BeginDataAccess();
+  cache->ReadDocRecords(count);
+  cache->EndDataAccess();
+  return true;
+}
+
+bool ReadCaches() {
+  std::string text, name;
+  DataCache* last = nullptr;
+  for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
+    if (tag == 0x2000) {
+      name = text;
+    } else if (tag == 0x2001) {
+      if (!ReadCache(kCacheStored, name, GetDocLong(text))) return false;
+      for (DataCache* c = FirstDataCache(); c; c = c->Next()) last = c;
+    } else if (tag == 0x2002 && last) {
+      last->SetLongName(text.c_str());
+    } else if (tag == 0x2003 && last) {
+      last->SetUnits(text.c_str());
+    }
+  }
+  return true;
+}
+
+bool ReadKeyboard() {
+  gKeyboardSampling = TRUE;
+  std::string text, name;
+  long older = -1;
+  for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
+    switch (tag) {
+      case 0x0701: GetDocValue(text, gKeyboardName, sizeof gKeyboardName); break;
+      case 0x0702: GetDocValue(text, gKeyboardUnits, sizeof gKeyboardUnits); break;
+      case 0x0705: name = text; break;
+      case 0x0703: older = GetDocLong(text); name.clear(); break;
+      case 0x0704: {
+        long count = older >= 0 ? older : GetDocLong(text);
+        older = -1;
+        if (!ReadCache(kCacheKeyboard, name, count)) return false;
+        break;
+      }
+      default: break;
+    }
+  }
+  return true;
+}
+
+struct ReadState {
+  int restored = 0;  // windows placed so far: later ones go behind
+};
+
+void ClampPlacement(WindowPlacement& p) {
+  if (gScreenWidth > 0 && (p.left < 0 || p.left > gScreenWidth)) p.left = 0;
+  if (gScreenHeight > 0 && (p.top < 0 || p.top > gScreenHeight)) p.top = 0;
+  if (gScreenWidth > 0) p.width = std::min<int16_t>(p.width, gScreenWidth);
+  if (gScreenHeight > 0) p.height = std::min<int16_t>(p.height, gScreenHeight);
+}
+
+void ReadWindow(int16_t type, ReadState& state) {
+  DocWindow* w = nullptr;
+  if (type == kMainWindowType) w = gDocumentHost.mainWindow ? gDocumentHost.mainWindow() : nullptr;
+  else if (type == kSetupWindowType) w = SetupWindow();
+  else if (gDocumentHost.panelWindow) w = gDocumentHost.panelWindow(type);
+  WindowPlacement p;
+  std::string text;
+  for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
+    switch (tag) {
+      case 0x0201: p.left = GetDocShort(text); break;
+      case 0x0202: p.top = GetDocShort(text); break;
+      case 0x0203: p.width = GetDocShort(text); break;
+      case 0x0204: p.height = GetDocShort(text); break;
+      case 0x0209: p.minX = GetDocShort(text); break;
+      case 0x020A: p.minY = GetDocShort(text); break;
+      case 0x020B: p.maxX = GetDocShort(text); break;
+      case 0x020C: p.maxY = GetDocShort(text); break;
+      case 0x0205:
+        p.visible = GetDocBoolean(text);
+        if (type == 800 && p.visible && gSignalInterface && !gSignalInterface->HasAnalogOutput()) {
+          ErrorAlert(214, 21410);
+          p.visible = FALSE;
+        }
+        break;
+      case 0x0206: p.minimized = GetDocBoolean(text); break;
+      case 0x0208: p.maximized = GetDocBoolean(text); break;
+      default:
+        if (w) w->Open(tag, text);
+        break;
+    }
+  }
+  ClampPlacement(p);
+  if (w) w->ApplyPlacement(p, state.restored++ > 0);
+}
+
+void ReadDisplay(int16_t type, ReadState& state) {
+  DocWindow* w = gDocumentHost.newDisplay ? gDocumentHost.newDisplay(type) : nullptr;
+  if (!w) {
+    ErrorAlert(203, 20301);
+    SkipGroup();
+    return;
+  }
+  WindowPlacement p;
+  std::string text;
+  uint16_t tag;
+  while ((tag = ReadDocRecord(text)) != kDocEnd && tag != 0x09FF) {
+    switch (tag) {
+      case 0x0901: w->SetTitle(text); break;
+      case 0x0902: p.left = GetDocShort(text); break;
+      case 0x0903: p.top = GetDocShort(text); break;
+      case 0x0904: p.width = GetDocShort(text); break;
+      case 0x0905: p.height = GetDocShort(text); break;
+      case 0x0915: p.minX = GetDocShort(text); break;
+      case 0x0916: p.minY = GetDocShort(text); break;
+      case 0x0917: p.maxX = GetDocShort(text); break;
+      case 0x0918: p.maxY = GetDocShort(text); break;
+      case 0x0906: p.visible = GetDocBoolean(text); break;
+      case 0x0913: p.minimized = GetDocBoolean(text); break;
+      case 0x0914: p.maximized = GetDocBoolean(text); break;
+      default: w->OpenInputs(tag, text); break;
+    }
+  }
+  if (tag == 0x09FF) {
+    w->Open(tag, text);
+    while ((tag = ReadDocRecord(text)) != kDocEnd) w->Open(tag, text);
+  }
+  w->Open(kDocEnd, "");
+  ClampPlacement(p);
+  w->ApplyPlacement(p, state.restored++ > 0);
+}
+
+// The groups of an open document file: true when the document was whole.
+bool ReadDocument() {
+  ReadState state;
+  std::string text;
+  for (;;) {
+    uint16_t tag = ReadDocRecord(text);
+    if (CurrentDocFile()->Failed()) return false;
+    if (tag == kDocEnd) return true;
+    bool ok = true;
+    switch (tag) {
+      case 0x0000: ReadHeader(); break;
+      case 0x0100: ReadChannel(); break;
+      case 0x0200: ReadWindow(GetDocShort(text), state); break;
+      case 0x0700: ok = ReadKeyboard(); break;
+      case 0x0800: ok = ReadRun(); break;
+      case 0x0900: ReadDisplay(GetDocShort(text), state); break;
+      case 0x1000: ReadExperiment(); break;
+      case 0x2000: ok = ReadCaches(); break;
+      default: SkipGroup(); break;
+    }
+    if (!ok || CurrentDocFile()->Failed()) return false;
+  }
+}
+
+// The experiment back to nothing, the name kept.
+void ClearExperiment() {
+  CloseExperiment();
+  if (gDocumentHost.resetWindows) gDocumentHost.resetWindows();
+  for (int i = 0; i < kNumChannelRecords; ++i) EmptyChannel(i);
+  ResetSetupGlobals();
+  Calculations().clear();
+  gCalculatorRpnMode = FALSE;
+  gCurrentCalculation.clear();
+  gSetupRecords = SetupRecords{};
+}
+
+// Reads `path` into a cleared experiment; 0, the open error, or 1.
+int16_t ReadFrom(const std::string& path) {
+  ClearExperiment();
+  int error = 0;
+  DocFile* file = DocFile::OpenForReading(path, error);
+  if (!file) {
+    FileErrorAlert(20601, static_cast<int16_t>(error));
+    return static_cast<int16_t>(error ? error : 1);
+  }
+  DocSession session(file);
+  std::string title = LoadResourceString(13401) + Cp(fs::path(path).filename().string());
+  ProgressDisplay(kProgressBegin, file->Remaining(), title.c_str());
+  bool whole = ReadDocument();
+  ProgressDisplay(kProgressEnd, 0, nullptr);
+  return whole ? 0 : 1;
+}
+
+void SetName(const std::string& path) {
+  fs::path p(path);
+  std::snprintf(gDocPath, sizeof gDocPath, "%s", p.parent_path().string().c_str());
+  std::snprintf(gDocName, sizeof gDocName, "%s", p.filename().string().c_str());
+}
+
+// Alerts while an experiment is put back as it was are not the user's news.
+struct QuietAlerts {
+  AlertSink* saved = GetAlertSink();
+  QuietAlerts() { SetAlertSink(nullptr); }
+  ~QuietAlerts() { SetAlertSink(saved); }
+};
+
+}  // namespace
+
+std::string DocumentPath() { return (fs::path(gDocPath) / gDocName).string(); }
+
+bool DocumentIsUntitled() { return gDocName == DefaultName(); }
+
+int16_t NewDocument(Boolean ask) {
+  if (ask && gDocDirty) {
+    std::string name = Cp(gDocName);
+    switch (ErrorAlert(301, name.c_str())) {
+      case 1:
+        if (SaveDocument(FALSE, nullptr) != 0) return 2;
+        break;
+      case 3:
+        break;
+      default:
+        return 2;
+    }
+  }
+  ClearExperiment();
+  std::snprintf(gDocName, sizeof gDocName, "%s", DefaultName().c_str());
+  gDocDirty = FALSE;
+  gCanRevert = FALSE;
+  Named();
+  return 0;
+}
+
+int16_t SaveDocument(Boolean saveAs, const char* path) {
+  std::string target;
+  if (path) {
+    target = path;
+  } else {
+    bool readOnly = access(DocumentPath().c_str(), F_OK) == 0 && access(DocumentPath().c_str(), W_OK) != 0;
+    if (saveAs || DocumentIsUntitled() || readOnly) {
+      target = gDocumentHost.chooseFile ? gDocumentHost.chooseFile(true) : std::string();
+      if (target.empty()) return 1;
+    } else {
+      target = DocumentPath();
+    }
+  }
+  int16_t result = WriteTo(target);
+  if (result != 0 || path) return result;
+  SetName(target);
+  gDocDirty = FALSE;
+  gCanRevert = TRUE;
+  Named();
+  return 0;
+}
+
+int16_t OpenDocument(Boolean ask, const char* path) {
+  std::string source;
+  if (ask) {
+    if (gDocDirty) {
+      std::string name = Cp(gDocName);
+      switch (ErrorAlert(301, name.c_str())) {
+        case 1:
+          if (SaveDocument(FALSE, nullptr) != 0) return 0;
+          break;
+        case 3:
+          break;
+        default:
+          return 0;
+      }
+    }
+    source = gDocumentHost.chooseFile ? gDocumentHost.chooseFile(false) : std::string();
+    if (source.empty()) return 0;
+  } else {
+    if (!path) return 0;
+    source = path;
+  }
+  // The experiment as it is, to come back to if the document is damaged.
+  int error = 0;
+  uint16_t number = CreateTempFile("TWB", error);
+  std::string backup = number ? TempFileName("TWB", number) : std::string();
+  bool saved;
+  {
+    QuietAlerts quiet;
+    saved = !backup.empty() && WriteTo(backup) == 0;
+  }
+  Boolean wasDirty = gDocDirty;
+  int16_t result = ReadFrom(source);
+  if (result != 0) {
+    if (saved) {
+      QuietAlerts quiet;
+      ReadFrom(backup);
+    }
+    gDocDirty = wasDirty;
+    Named();
+  } else {
+    SetName(source);
+    gDocDirty = FALSE;
+    gCanRevert = TRUE;
+    Named();
+  }
+  if (!backup.empty()) std::remove(backup.c_str());
+  return result;
+}
+
+int16_t RevertDocument() {
+  if (gDocDirty) {
+    std::string name = Cp(gDocName);
+    if (ErrorAlert(306, name.c_str()) == 2) return 0;
+  }
+  std::string path = DocumentPath();
+  return OpenDocument(FALSE, path.c_str());
+}
+
+void ResetDocumentState() {
+  gDocumentHost = DocumentHost{};
+  std::snprintf(gDocName, sizeof gDocName, "%s", DefaultName().c_str());
+  gCanRevert = FALSE;
+  gSetupRecords = SetupRecords{};
+}

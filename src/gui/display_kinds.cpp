@@ -1,0 +1,28 @@
+#include "gui/display_kinds.h"
+
+#include "gui/digits_window.h"
+#include "gui/display_window.h"
+#include "gui/main_window.h"
+#include "gui/setup_window.h"
+
+bool gMultiDisplayPrint = false;
+
+void PrintAllDisplays() {
+  std::vector<PanelWindow*> windows;
+  if (gSetup) windows.push_back(gSetup);
+  for (Display* d = gDisplayList; d; d = d->GetNext())
+    if (auto* w = dynamic_cast<DisplayWindow*>(d)) windows.push_back(w);
+  gMultiDisplayPrint = windows.size() > 1;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (i + 1 == windows.size()) gMultiDisplayPrint = false;
+    windows[i]->Print();
+  }
+}
+
+void InstallDisplays(MainWindow& window) {
+  RegisterDigitsDisplay();
+  InstallDisplayCommands(window);
+}
+
+void ShowRunInAllDisplays(int index) { SetAllDisplayData(index); }
+void ResetDisplays() { ResetAllDisplays(TRUE); }

@@ -1,0 +1,746 @@
+#include "gui/display_window.h"
+
+#include <QListWidget>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
+
+#include <cstring>
+#include <map>
+
+#include "acquisition/data_cache.h"
+#include "acquisition/data_set.h"
+#include "acquisition/run.h"
+#include "calc/calculations.h"
+#include "drivers/signal_interface.h"
+#include "document/doc_records.h"
+#include "gui/custom_controls.h"
+#include "gui/display_kinds.h"
+#include "gui/icons.h"
+#include "gui/list_helpers.h"
+#include "gui/template_dialog.h"
+#include "gui/main_window.h"
+#include "gui/panel_placement.h"
+#include "gui/qt_text.h"
+#include "gui/setup_window.h"
+#include "setup/ch_setup.h"
+#include "setup/setup_globals.h"
+#include "shell/alerts.h"
+#include "shell/app_state.h"
+#include "shell/strings.h"
+
+namespace {
+
+constexpr int16_t kFirstDisplayItem = 13211;
+constexpr int kDisplayMenu = 3;
+
+std::vector<DisplayKind>& Kinds() {
+  static std::vector<DisplayKind> kinds;
+  return kinds;
+}
+
+MainWindow* Main() { return Patriarch(); }
+
+std::string Str(int id) { return LoadResourceString(id); }
+
+bool Same(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+
+// The position of a measurement name on its channel: 0 the analog sensor's
+// measurement, 1 + n the n-th entry of the list on analog channels, n on
+// digital ones; -1 when it is not there.
+int CalcIndex(const InputRec& in) {
+  if (in.type != kChannelInput || !in.channel || !in.name[0]) return -1;
+  const ChSetupRec& ch = *in.channel;
+  bool analog = ch.channelKind == kAnalogChannel;
+  if (analog && Same(in.name, ch.measurementName)) return 0;
+  for (size_t i = 0; i < ch.calcs.size(); ++i)
+    if (Same(in.name, ch.calcs[i].shortName)) return static_cast<int>(analog ? i + 1 : i);
+  return -1;
+}
+
+const CalcRec* ListEntry(const InputRec& in) {
+  if (!in.channel) return nullptr;
+  for (const CalcRec& c : in.channel->calcs)
+    if (Same(in.name, c.shortName)) return &c;
+  return nullptr;
+}
+
+DataCache* FirstStoredCache() {
+  for (DataCache* c = FirstDataCache(); c; c = c->Next())
+    if (c->Type() == kCacheStored) return c;
+  return nullptr;
+}
+
+int ChannelIndexOf(const ChSetupRec* ch) {
+  for (int i = 0; i < kNumChannelRecords; ++i)
+    if (&gChSetup[i] == ch) return i;
+  return -1;
+}
+
+// The document's view of a display.
+class DisplayDoc : public DocWindow {
+ public:
+  explicit DisplayDoc(DisplayWindow& w) : w_(w) {}
+  int16_t DocType() const override { return w_.WindowType(); }
+  std::string Title() const override { return w_.Title(); }
+  void SetTitle(const std::string& t) override { w_.SetTitle(t); }
+  WindowPlacement Placement() const override { return PanelPlacement(w_); }
+  void ApplyPlacement(const WindowPlacement& p, bool behind) override {
+    ApplyPanelPlacement(w_, p, behind, true);
+  }
+  void Save() override { w_.SaveOwn(); }
+  void Open(uint16_t tag, const std::string& text) override { w_.OpenOwn(tag, text); }
+  void SaveInputs() override { w_.SaveInputs(); }
+  void OpenInputs(uint16_t tag, const std::string& text) override { w_.OpenInputs(tag, text); }
+
+ private:
+  DisplayWindow& w_;
+};
+
+}  // namespace
+
+DisplayWindow::DisplayWindow(int16_t kind, const InputRec* given, int menuIconId)
+    : PanelWindow(kind), Display(given), menuIconId_(menuIconId), doc_(new DisplayDoc(*this)) {
+  if (Exception()) return;
+  // The menu entry: 13211 first, then one past the last display's.
+  int16_t last = 0;
+  for (Display* d = gDisplayList; d; d = d->GetNext())
+    if (d != this) last = static_cast<DisplayWindow*>(d)->menuItemId_;
+  menuItemId_ = last ? static_cast<int16_t>(last + 1) : kFirstDisplayItem;
+  if (MainWindow* main = Main()) {
+    QMenu* menu = main->Popup(kDisplayMenu);
+    if (menu) {
+      if (menuItemId_ == kFirstDisplayItem) menu->addSeparator();
+      QAction* a = menu->addAction(QString());  // named once the title is set
+      a->setObjectName(QStringLiteral("cmd%1").arg(menuItemId_));
+      a->setData(menuItemId_);
+      int16_t id = menuItemId_;
+      QObject::connect(a, &QAction::triggered, main, [main, id] { main->DoCommand(id); });
+      main->AddAction(id, a);
+      main->RegisterCommand(id, [this] {
+        if (QMdiSubWindow* f = Frame()) f->show();
+        MakeTop();
+      });
+    }
+  }
+  SetTitle(Title());
+}
+
+DisplayWindow::~DisplayWindow() {
+  MainWindow* main = Main();
+  QAction* a = main ? main->Action(menuItemId_) : nullptr;
+  if (a) {
+    QMenu* menu = main->Popup(kDisplayMenu);
+    main->ForgetAction(menuItemId_);
+    if (menu) {
+      menu->removeAction(a);
+      QList<QAction*> rest = menu->actions();
+      if (!rest.isEmpty() && rest.last()->isSeparator()) menu->removeAction(rest.last());
+    }
+    a->deleteLater();
+  }
+}
+
+std::string DisplayWindow::Title() const {
+  return Frame() ? FromQString(Frame()->windowTitle()) : std::string();
+}
+
+void DisplayWindow::SetTitle(const std::string& wanted) {
+  if (!Frame()) return;
+  std::string title = wanted;
+  // Another display with the title: the base title with 2, 3, ... after it.
+  auto taken = [this](const std::string& t) {
+    for (Display* d = gDisplayList; d; d = d->GetNext())
+      if (d != this && static_cast<DisplayWindow*>(d)->Title() == t) return true;
+    return false;
+  };
+  for (int n = 2; taken(title); ++n) title = wanted + std::to_string(n);
+  Frame()->setWindowTitle(ToQString(title));
+  SetMenuItemText();
+}
+
+void DisplayWindow::SetMenuItemText() {
+  MainWindow* main = Main();
+  QAction* a = main ? main->Action(menuItemId_) : nullptr;
+  if (!a) return;
+  a->setText(ToQString(Title()));
+  if (menuIconId_) a->setIcon(QIcon(IconPixmap(menuIconId_, 32)));
+}
+
+Boolean DisplayWindow::Close() {
+  if (gSampling) {
+    if (AlertSink* sink = GetAlertSink()) sink->Beep();
+    return FALSE;
+  }
+  if (ErrorAlert(208, 20801) != 1) return FALSE;
+  if (QMdiSubWindow* f = Frame()) f->hide();
+  gDocDirty = TRUE;
+  // Not from inside the frame's own event: the window goes a moment later.
+  QTimer::singleShot(0, [this] { delete this; });
+  return TRUE;
+}
+
+void DisplayWindow::Activate() {
+  PanelWindow::Activate();
+  if (MainWindow* main = Main()) {
+    for (int id : {12910, 12913, 13001, 13002, 13003, 13004, 13006}) main->SetCommandEnabled(id, false);
+    main->SetCommandEnabled(13208, true);
+    main->SetCommandEnabled(13209, true);
+  }
+}
+
+void DisplayWindow::Edit(int command) {
+  if (command == 13002) Export(FALSE);
+}
+
+void DisplayWindow::RunsFor(InputRec& in, int count) {
+  for (DataCache*& run : in.runs) run = nullptr;
+  if (in.type == kStoredInput) {
+    in.runs[0] = FirstStoredCache();
+    return;
+  }
+  const std::vector<DataSetEntry>& list = DataSetList();
+  if (list.empty() || in.type == kNoInput) return;
+  size_t first = gDataListSelection >= 0 && static_cast<size_t>(gDataListSelection) < list.size()
+                     ? static_cast<size_t>(gDataListSelection)
+                     : list.size() - 1;
+  for (int k = 0; k < count && first + k < list.size(); ++k)
+    in.runs[k] = LoadDataCache(in.type, in.channel, in.name, list[first + k].name.c_str());
+}
+
+void DisplayWindow::SetDefaultInputs() {
+  InputRec& in = inputs[0];
+  in = InputRec{};
+  auto take = [&](int i, bool digital) {
+    ChSetupRec& ch = gChSetup[i];
+    in.type = kChannelInput;
+    in.channel = &ch;
+    in.name[0] = '\0';
+    if (ch.sensorID && derivedInputs) {
+      if (!digital) std::snprintf(in.name, sizeof in.name, "%s", ch.measurementName);
+      else if (!ch.calcs.empty()) std::snprintf(in.name, sizeof in.name, "%s", ch.calcs[0].shortName);
+    }
+  };
+  bool analog = false;
+  for (int i = kFirstAnalogRecord; i < kNumChannelRecords && !analog; ++i)
+    if (gChSetup[i].plugIconID) {
+      take(i, false);
+      analog = true;
+    }
+  if (!analog || derivedInputs)
+    for (int i = 0; i < kFirstAnalogRecord; ++i)
+      if (gChSetup[i].plugIconID && (gChSetup[i].sensorID || i == 0 || !gChSetup[i - 1].plugIconID)) {
+        take(i, true);
+        break;
+      }
+  if (in.type == kNoInput && derivedInputs) {
+    if (gKeyboardSampling) in.type = kKeyboardInput;
+    else if (FirstStoredCache()) in.type = kStoredInput;
+  }
+  inputs[1] = InputRec{};
+  if (showsRuns) RunsFor(in, 1);
+}
+
+Boolean DisplayWindow::InputChanged(InputRec* in) {
+  if (!in) return FALSE;
+  InputRec before = *in;
+  bool toRaw = (in->type == kCalculationInput && !CalculatorIsDefined(in->name)) ||
+               (in->type == kStoredInput && !in->runs[0]) ||
+               (in->type == kKeyboardInput && !gKeyboardSampling);
+  if (toRaw) {
+    *in = InputRec{};
+    in->type = kChannelInput;
+    in->channel = &gChSetup[kFirstAnalogRecord];
+  } else if (in->type == kChannelInput && in->channel && in->name[0]) {
+    const ChSetupRec& ch = *in->channel;
+    if (!(ch.plugIconID && ch.sensorID && CalcIndex(*in) >= 0)) {
+      in->name[0] = '\0';
+      if (ch.sensorID) {
+        if (ch.channelKind == kAnalogChannel) std::snprintf(in->name, sizeof in->name, "%s", ch.measurementName);
+        else if (!ch.calcs.empty()) std::snprintf(in->name, sizeof in->name, "%s", ch.calcs[0].shortName);
+      }
+    }
+  }
+  bool changed = before.type != in->type || before.channel != in->channel || !Same(before.name, in->name);
+  if (!changed) return FALSE;
+  for (DataCache*& run : in->runs) run = nullptr;
+  DisposeUnusedDataCaches();
+  return TRUE;
+}
+
+std::string DisplayWindow::InputUnits(const InputRec& in) const {
+  switch (in.type) {
+    case kChannelInput: {
+      if (!in.channel) return {};
+      if (!in.name[0]) return in.channel->channelIndex == 8 ? Str(12868) : in.channel->channelKind == kAnalogChannel ? Str(12846) : std::string();
+      if (Same(in.name, in.channel->measurementName)) return in.channel->units;
+      const CalcRec* c = ListEntry(in);
+      return c ? c->units : std::string();
+    }
+    case kCalculationInput: {
+      const CalcRec* c = FindCalculation(in.name);
+      return c ? c->units : std::string();
+    }
+    case kStoredInput:
+      return in.runs[0] ? in.runs[0]->Units() : std::string();
+    case kKeyboardInput:
+      return gKeyboardUnits;
+    default:
+      return {};
+  }
+}
+
+int DisplayWindow::InputTypeIcon(const InputRec& in, bool isX) const {
+  switch (in.type) {
+    case kChannelInput: {
+      if (!in.channel) return 0;
+      int icon = in.channel->channelIcon;
+      if (!icon && gSignalInterface) icon = gSignalInterface->GetIconID(static_cast<uint8_t>(in.channel->channelIndex));
+      return icon;
+    }
+    case kCalculationInput: return 259;
+    case kStoredInput: return 411;
+    case kKeyboardInput: return 408;
+    default: return isX ? 409 : 410;
+  }
+}
+
+int DisplayWindow::InputSensorIcon(const InputRec& in) const {
+  return derivedInputs && in.type == kChannelInput && in.channel && in.channel->sensorID ? in.channel->sensorIcon : 0;
+}
+
+std::string DisplayWindow::InputLabel(const InputRec& in, bool longForm) const {
+  auto withUnits = [&](const std::string& name) { return name + " (" + InputUnits(in) + ")"; };
+  switch (in.type) {
+    case kChannelInput: {
+      if (!in.channel) return {};
+      if (!in.name[0]) {
+        int i = in.channel->channelIndex;
+        return Str(i == 7 ? 12801 : i == 8 ? 12867 : in.channel->channelKind == kAnalogChannel ? 12802 : 12803);
+      }
+      if (Same(in.name, in.channel->measurementName)) return withUnits(in.name);
+      const CalcRec* c = ListEntry(in);
+      return c ? withUnits(longForm ? c->longName : c->shortName) : withUnits(in.name);
+    }
+    case kCalculationInput: {
+      const CalcRec* c = FindCalculation(in.name);
+      return withUnits(c && longForm && c->longName[0] ? c->longName : in.name);
+    }
+    case kStoredInput: {
+      const DataCache* c = in.runs[0];
+      if (!c) return {};
+      return withUnits(c->LongName()[0] ? c->LongName() : c->DataSetName());
+    }
+    case kKeyboardInput:
+      return withUnits(gKeyboardName);
+    default:
+      return {};
+  }
+}
+
+Boolean DisplayWindow::DoInputMenu(const QPoint& globalPos, InputRec* input, int16_t specialTextId) {
+  if (gSampling) {
+    if (AlertSink* sink = GetAlertSink()) sink->Beep();
+    return FALSE;
+  }
+  QMenu menu;
+  struct Choice {
+    int16_t type;
+    ChSetupRec* channel;
+    std::string name;
+    DataCache* cache;
+  };
+  std::map<int, Choice> choices;
+  auto add = [&](QMenu* m, int id, const std::string& text, const Choice& c, int icon) {
+    QAction* a = m->addAction(ToQString(text));
+    a->setData(id);
+    if (icon) a->setIcon(QIcon(IconPixmap(icon, 32)));
+    a->setCheckable(true);
+    a->setChecked(c.type == input->type && c.channel == input->channel && Same(c.name.c_str(), input->name) &&
+                  (c.type != kStoredInput || c.cache == input->runs[0]));
+    choices[id] = c;
+  };
+  int entry = 0;
+  for (int i = 0; i < kNumChannelRecords; ++i) {
+    ChSetupRec& ch = gChSetup[i];
+    if (!ch.plugIconID) continue;
+    ++entry;
+    std::string title = Str(13201 + i);
+    bool analog = ch.channelKind == kAnalogChannel;
+    bool sub = derivedInputs && ch.sensorID && (analog || !ch.calcs.empty());
+    if (!sub) {
+      add(&menu, entry * 100, title, {kChannelInput, &ch, "", nullptr}, ch.channelIcon);
+      continue;
+    }
+    QMenu* m = menu.addMenu(QIcon(IconPixmap(ch.channelIcon, 32)), ToQString(title));
+    int pos = 1;
+    if (analog)
+      add(m, entry * 100 + pos++, std::string(ch.measurementName) + " (" + ch.units + ")",
+          {kChannelInput, &ch, ch.measurementName, nullptr}, 0);
+    for (const CalcRec& c : ch.calcs)
+      add(m, entry * 100 + pos++, std::string(c.longName) + ", " + c.shortName + " (" + c.units + ")",
+          {kChannelInput, &ch, c.shortName, nullptr}, 0);
+    m->addSeparator();
+    add(m, entry * 100 + pos, Str(analog ? 12802 : 12803), {kChannelInput, &ch, "", nullptr}, 0);
+  }
+  if (derivedInputs && !Calculations().empty()) {
+    ++entry;
+    QMenu* m = menu.addMenu(QIcon(IconPixmap(259, 32)), ToQString(Str(13211)));  // "Cálculos"
+    int pos = 1;
+    for (const CalcRec& c : Calculations())
+      add(m, entry * 100 + pos++, c.longName[0] ? c.longName : c.shortName,
+          {kCalculationInput, nullptr, c.shortName, nullptr}, 0);
+  }
+  if (derivedInputs && gKeyboardSampling) {
+    ++entry;
+    std::string text = gKeyboardName[0] ? std::string(gKeyboardName) + " (" + gKeyboardUnits + ")" : Str(13210);
+    add(&menu, entry * 100, text, {kKeyboardInput, nullptr, "", nullptr}, 408);
+  }
+  if (showsRuns && FirstStoredCache()) {
+    ++entry;
+    QMenu* m = menu.addMenu(QIcon(IconPixmap(411, 32)), ToQString(Str(13212)));  // "Datos de Reserva"
+    int pos = 1;
+    for (DataCache* c = FirstDataCache(); c; c = c->Next())
+      if (c->Type() == kCacheStored)
+        add(m, entry * 100 + pos++, c->LongName()[0] ? c->LongName() : c->DataSetName(),
+            {kStoredInput, nullptr, "", c}, 0);
+  }
+  menu.addSeparator();
+  ++entry;
+  add(&menu, entry * 100, Str(specialTextId), {kNoInput, nullptr, "", nullptr}, 0);
+  QAction* chosen = menu.exec(globalPos);
+  if (!chosen) return FALSE;
+  auto it = choices.find(chosen->data().toInt());
+  if (it == choices.end()) return FALSE;
+  std::vector<std::string> oldRuns;
+  for (DataCache* r : input->runs)
+    if (r) oldRuns.push_back(r->DataSetName());
+  const Choice& c = it->second;
+  *input = InputRec{};
+  input->type = c.type;
+  input->channel = c.channel;
+  std::snprintf(input->name, sizeof input->name, "%s", c.name.c_str());
+  if (c.type == kStoredInput) {
+    input->runs[0] = c.cache;
+  } else if (showsRuns && c.type != kNoInput) {
+    if (!oldRuns.empty() && input->type != kStoredInput) {
+      for (size_t k = 0; k < oldRuns.size() && k < kRunsPerInput; ++k)
+        input->runs[k] = LoadDataCache(input->type, input->channel, input->name, oldRuns[k].c_str());
+    } else {
+      RunsFor(*input, multiRun ? 3 : 1);
+    }
+  }
+  gDocDirty = TRUE;
+  return TRUE;
+}
+
+void DisplayWindow::SaveInputs() {
+  auto runs = [](const InputRec& in, uint16_t tag) {
+    for (const DataCache* r : in.runs)
+      if (r) WriteDocRecord(tag, r->DataSetName());
+  };
+  for (int16_t i = 0; i < kDisplayInputs - 1 && inputs[i].type != kNoInput; ++i) {
+    const InputRec& in = inputs[i];
+    WriteDocRecord(0x907, i);
+    WriteDocRecord(0x90D, in.type);
+    if (in.type == kChannelInput) WriteDocRecord(0x908, static_cast<int16_t>(ChannelIndexOf(in.channel)));
+    if (in.name[0]) WriteDocRecord(0x90C, in.name);
+    runs(in, 0x90B);
+  }
+  if (xInput.type != kNoInput) {
+    WriteDocRecord(0x912, xInput.type);
+    if (xInput.type == kChannelInput) WriteDocRecord(0xC0D, static_cast<int16_t>(ChannelIndexOf(xInput.channel)));
+    if (xInput.name[0]) WriteDocRecord(0x911, xInput.name);
+    runs(xInput, 0x910);
+  }
+}
+
+void DisplayWindow::OpenInputs(uint16_t tag, const std::string& text) {
+  auto channel = [&](InputRec& in) {
+    int16_t i = GetDocShort(text);
+    in.channel = i >= 0 && i < kNumChannelRecords ? &gChSetup[i] : nullptr;
+    if (!in.channel) in.type = kNoInput;
+  };
+  auto name = [&](InputRec& in) {
+    std::snprintf(in.name, sizeof in.name, "%s", text.c_str());
+    if (in.type == kChannelInput && in.channel && CalcIndex(in) < 0) ErrorAlert(214, 21401);
+  };
+  switch (tag) {
+    case 0x907: {
+      int16_t i = GetDocShort(text);
+      // Past the tenth input there is no room: such records are read and dropped.
+      reading_ = i >= 0 && i < kDisplayInputs - 1 ? &inputs[i] : nullptr;
+      if (reading_) {
+        *reading_ = InputRec{};
+        reading_->type = kChannelInput;
+        inputs[std::min(i + 1, kDisplayInputs - 1)].type = kNoInput;
+      }
+      readingRun_ = 0;
+      break;
+    }
+    case 0x90D: if (reading_) reading_->type = GetDocShort(text); break;
+    case 0x908: if (reading_) channel(*reading_); break;
+    case 0xC0D:
+      reading_ = &xInput;
+      xInput = InputRec{};
+      xInput.type = kChannelInput;
+      readingRun_ = 0;
+      channel(xInput);
+      break;
+    case 0x912:
+      reading_ = &xInput;
+      xInput.type = GetDocShort(text);
+      readingRun_ = 0;
+      break;
+    case 0x90C: case 0x911: if (reading_) name(*reading_); break;
+    case 0x90B: case 0x910:
+      if (reading_ && readingRun_ < kRunsPerInput)
+        reading_->runs[readingRun_++] =
+            LoadDataCache(reading_->type, reading_->channel, reading_->name, text.c_str());
+      break;
+    case 0x909: case 0x90E:  // older documents: the sensor's measurement
+      if (reading_ && reading_->channel)
+        std::snprintf(reading_->name, sizeof reading_->name, "%s", reading_->channel->measurementName);
+      break;
+    case 0x90A: case 0x90F: {  // older documents: a position in the list
+      if (!reading_ || !reading_->channel) break;
+      ErrorAlert(214, 21402);
+      const auto& list = reading_->channel->calcs;
+      if (list.empty()) break;
+      int16_t pos = std::clamp<int16_t>(GetDocShort(text), 0, static_cast<int16_t>(list.size() - 1));
+      std::snprintf(reading_->name, sizeof reading_->name, "%s", list[pos].shortName);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+DisplayWindow* FindDisplay(const std::string& title) {
+  for (Display* d = gDisplayList; d; d = d->GetNext())
+    if (auto* w = dynamic_cast<DisplayWindow*>(d); w && w->Title() == title) return w;
+  return nullptr;
+}
+
+void RegisterDisplayKind(const DisplayKind& kind) {
+  for (DisplayKind& k : Kinds())
+    if (k.command == kind.command) {
+      k = kind;
+      return;
+    }
+  Kinds().push_back(kind);
+}
+
+namespace {
+
+DisplayWindow* Make(const DisplayKind* kind) {
+  DisplayWindow* w = kind ? kind->make(nullptr) : nullptr;
+  if (!w || w->Exception()) {
+    ErrorAlert(203, 20301);
+    delete w;
+    return nullptr;
+  }
+  return w;
+}
+
+}  // namespace
+
+// A new display does not cover the setup window when there is room beside it.
+static void PlaceBesideSetup(DisplayWindow* w) {
+  QMdiSubWindow* f = w->Frame();
+  QMdiSubWindow* setup = gSetup && gSetup->Frame() && gSetup->Frame()->isVisible() ? gSetup->Frame() : nullptr;
+  if (!f || !setup || !f->geometry().intersects(setup->geometry())) return;
+  QMdiArea* area = f->mdiArea();
+  int x = setup->geometry().right() + 4;
+  int width = std::max(f->width(), f->sizeHint().width());
+  if (area && x + width <= area->width()) f->move(x, f->y());
+}
+
+DisplayWindow* NewMenuDisplay(int16_t command) {
+  const DisplayKind* kind = nullptr;
+  for (const DisplayKind& k : Kinds())
+    if (k.command == command) kind = &k;
+  DisplayWindow* w = Make(kind);
+  if (!w) return nullptr;
+  w->SetDefaultInputs();
+  w->InputsChosen();
+  // Set up as the document reader would leave it.
+  w->OpenOwn(0x09FF, "");
+  w->OpenOwn(kDocEnd, "");
+  PlaceBesideSetup(w);
+  if (QMdiSubWindow* f = w->Frame()) f->show();
+  w->MakeTop();
+  return w;
+}
+
+DisplayWindow* NewDisplayOfType(int16_t type) {
+  for (const DisplayKind& k : Kinds())
+    if (k.docType == type) return Make(&k);
+  return nullptr;
+}
+
+void InstallDisplayCommands(MainWindow& window) {
+  window.beforeDestroy.push_back([] {
+    while (gDisplayList) delete gDisplayList;
+  });
+  for (const DisplayKind& k : Kinds()) {
+    int16_t command = k.command;
+    window.RegisterCommand(command, [command] {
+      gDocDirty = TRUE;
+      NewMenuDisplay(command);
+    });
+    window.SetCommandEnabled(command, true);
+  }
+  gDocumentHost.newDisplay = [](int16_t type) -> DocWindow* {
+    DisplayWindow* w = NewDisplayOfType(type);
+    return w ? &w->Doc() : nullptr;
+  };
+  gDocumentHost.childWindows = [&window] {
+    std::vector<DocWindow*> out;
+    QMdiArea* area = window.Workspace();
+    if (!area) return out;
+    QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      if (auto* d = dynamic_cast<DisplayWindow*>(PanelWindow::FromWidget(*it))) out.push_back(&d->Doc());
+    return out;
+  };
+}
+
+namespace {
+
+// Drop kinds 9-14 are digits, meter, scope, spectrum, table, graph.
+const int16_t kCommandOf[6] = {13201, 13202, 13203, 13204, 13205, 13206};
+
+const DisplayKind* KindOfDrop(int16_t kind) {
+  if (kind < 9 || kind > 14) return nullptr;
+  for (const DisplayKind& k : Kinds())
+    if (k.command == kCommandOf[kind - 9]) return &k;
+  return nullptr;
+}
+
+// The inputs a user picks from what the channel's sensor measures.
+std::vector<InputRec> ChooseDroppedInputs(int16_t inputType, int channelIndex) {
+  std::vector<InputRec> out;
+  InputRec in;
+  if (inputType == kKeyboardInput) {
+    in.type = kKeyboardInput;
+    out.push_back(in);
+    return out;
+  }
+  if (channelIndex < 0 || channelIndex >= kNumChannelRecords) return out;
+  ChSetupRec* ch = &gChSetup[channelIndex];
+  in.type = kChannelInput;
+  if (ch->channelKind == kDigitalChannel) {
+    // A further channel of a sensor leads back to the channel carrying it.
+    int primary = channelIndex;
+    while (ch->plugIconID && !ch->sensorID && primary > 0 && gChSetup[primary - 1].plugIconID)
+      ch = &gChSetup[--primary];
+    in.channel = ch;
+    if (!ch->plugIconID || ch->calcs.empty()) {
+      out.push_back(in);
+      return out;
+    }
+    if (ch->calcs.size() == 1) {
+      std::snprintf(in.name, sizeof in.name, "%s", ch->calcs[0].shortName);
+      out.push_back(in);
+      return out;
+    }
+  } else {
+    in.channel = ch;
+    if (!ch->sensorID) {
+      out.push_back(in);
+      return out;
+    }
+    if (ch->calcs.empty()) {
+      std::snprintf(in.name, sizeof in.name, "%s", ch->measurementName);
+      out.push_back(in);
+      return out;
+    }
+  }
+  DialogTemplate tpl;
+  if (!LoadDialogTemplate(138, tpl)) {
+    ErrorAlert(203, 20303);
+    return out;
+  }
+  DialogIcon::SetDialogIcons(ch->channelIcon, ch->sensorIcon);
+  TemplateDialog d(tpl, Main());
+  d.setObjectName("dialog138");
+  auto* list = d.findChild<QListWidget*>("13801");
+  std::vector<std::string> names;
+  if (list) {
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    if (ch->channelKind == kAnalogChannel) {
+      list->addItem(ToQString(std::string(ch->measurementName) + " (" + ch->units + ")"));
+      names.push_back(ch->measurementName);
+    }
+    for (const CalcRec& c : ch->calcs) {
+      list->addItem(ToQString(std::string(c.longName) + ", " + c.shortName + " (" + c.units + ")"));
+      names.push_back(c.shortName);
+    }
+  }
+  if (d.exec() != 1 || !list) return out;
+  for (int i = 0; i < list->count() && out.size() < kDisplayInputs - 1; ++i)
+    if (list->item(i)->isSelected()) {
+      InputRec chosen = in;
+      std::snprintf(chosen.name, sizeof chosen.name, "%s", names[static_cast<size_t>(i)].c_str());
+      out.push_back(chosen);
+    }
+  return out;
+}
+
+void ShowOnTop(DisplayWindow* w) {
+  PlaceBesideSetup(w);
+  if (QMdiSubWindow* f = w->Frame()) f->show();
+  w->MakeTop();
+}
+
+}  // namespace
+
+bool DisplayKindAvailable(int16_t kind) { return KindOfDrop(kind) != nullptr; }
+
+bool NewDroppedDisplay(int16_t kind, int16_t inputType, int channelIndex) {
+  const DisplayKind* k = KindOfDrop(kind);
+  if (!k) return false;
+  if (gSampling) {
+    if (AlertSink* sink = GetAlertSink()) sink->Beep();
+    return false;
+  }
+  std::vector<InputRec> chosen;
+  if (kind == 11) {  // a scope takes the channel as it is
+    InputRec in;
+    in.type = inputType;
+    in.channel = channelIndex >= 0 ? &gChSetup[channelIndex] : nullptr;
+    chosen.push_back(in);
+  } else {
+    chosen = ChooseDroppedInputs(inputType, channelIndex);
+  }
+  if (chosen.empty()) return false;
+  // Digits and meters: a window per input; the others, one with them all.
+  bool onePerInput = kind == 9 || kind == 10;
+  size_t windows = onePerInput ? chosen.size() : 1;
+  bool made = false;
+  for (size_t i = 0; i < windows; ++i) {
+    InputRec inputs[kDisplayInputs] = {};
+    if (onePerInput) inputs[0] = chosen[i];
+    else
+      for (size_t j = 0; j < chosen.size(); ++j) inputs[j] = chosen[j];
+    DisplayWindow* w = k->make(inputs);
+    if (!w || w->Exception()) {
+      ErrorAlert(203, 20301);
+      delete w;
+      continue;
+    }
+    if (w->showsRuns)
+      for (InputRec* in = w->Inputs(); in->type != kNoInput; ++in) w->RunsFor(*in, 1);
+    w->InputsChosen();
+    w->OpenOwn(0x09FF, "");
+    w->OpenOwn(kDocEnd, "");
+    ShowOnTop(w);
+    made = true;
+  }
+  gDocDirty = TRUE;
+  return made;
+}

@@ -1,0 +1,90 @@
+// A display as the user meets it: a panel window that is also a Display of
+// the run, with its entry in the display menu, its unique title, its input
+// menus and its place in the document.
+//
+// This file must not include <QApplication> or <QGuiApplication>: on X11
+// they declare a type named Display.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "display/display.h"
+#include "document/document.h"
+#include "gui/panel_window.h"
+
+class MainWindow;
+class QPoint;
+
+class DisplayWindow : public PanelWindow, public Display {
+ public:
+  // `kind`: the window type (500 digits ... 590 spectrum).
+  DisplayWindow(int16_t kind, const InputRec* inputs, int menuIconId);
+  ~DisplayWindow() override;
+
+  int16_t GetMenuItem() const { return menuItemId_; }
+  void SetMenuItemText() override;
+  // The title (Windows-1252), made unique among the displays ("Gráfico2").
+  std::string Title() const;
+  void SetTitle(const std::string& title);
+
+  // Refused with a beep while sampling; otherwise asks alert 20801.
+  Boolean Close() override;
+  void Activate() override;
+  void Edit(int command) override;
+
+  // The first channel in use (or keyboard, or stored data) as the input.
+  void SetDefaultInputs();
+  // The inputs were chosen anew (a display from the menu): titles follow.
+  virtual void InputsChosen() {}
+  // An input whose calculation, cache or keyboard went away becomes a
+  // valid one again; TRUE when it changed.
+  Boolean InputChanged(InputRec* input);
+  std::string InputLabel(const InputRec& input, bool longForm) const;  // Windows-1252
+  std::string InputUnits(const InputRec& input) const;
+  // The icons of an input's menu button: its kind (or channel), and with
+  // derived inputs its sensor; `isX`: an empty input means time.
+  int InputTypeIcon(const InputRec& input, bool isX) const;
+  int InputSensorIcon(const InputRec& input) const;
+  // The input popup menu at `globalPos`; TRUE when something was chosen.
+  Boolean DoInputMenu(const QPoint& globalPos, InputRec* input, int16_t specialTextId);
+
+  DocWindow& Doc() { return *doc_; }
+  // The display's own records after the common part, and the end of its
+  // group (kDocEnd); 0x09FF opens them.
+  virtual void SaveOwn() {}
+  virtual void OpenOwn(uint16_t tag, const std::string& text) {}
+  void SaveInputs();
+  void OpenInputs(uint16_t tag, const std::string& text);
+
+  // The run list's choice (or the last run) as `count` runs of `input`.
+  void RunsFor(InputRec& input, int count);
+
+ private:
+  int16_t menuItemId_ = 0;
+  int menuIconId_ = 0;
+  std::unique_ptr<DocWindow> doc_;
+  // The document reader's place among the inputs.
+  InputRec* reading_ = nullptr;
+  int readingRun_ = 0;
+};
+
+// The display whose title is `title`, or nullptr.
+DisplayWindow* FindDisplay(const std::string& title);
+
+// A kind of display: its menu command (13201-13206), document type and maker.
+struct DisplayKind {
+  int16_t command;
+  int16_t docType;
+  std::function<DisplayWindow*(const InputRec* inputs)> make;
+};
+void RegisterDisplayKind(const DisplayKind& kind);
+// A new display from the menu: default inputs, set up as after reading a
+// document, shown on top. nullptr (alert 203/20301) when it failed.
+DisplayWindow* NewMenuDisplay(int16_t command);
+// A display of document type `type`, for the document reader.
+DisplayWindow* NewDisplayOfType(int16_t type);
+
+// The display commands and the display menu entries of `window`.
+void InstallDisplayCommands(MainWindow& window);

@@ -1,0 +1,119 @@
+#include "gui/document_commands.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QScreen>
+
+#include "acquisition/run.h"
+#include "document/document.h"
+#include "gui/channel_dialogs.h"
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
+#include "shell/app_state.h"
+#include "shell/strings.h"
+#include "shell/text_encoding.h"
+
+namespace {
+
+constexpr int kNewCmd = 12901, kOpenCmd = 12902, kSaveCmd = 12905, kSaveAsCmd = 12906,
+              kRevertCmd = 12907;
+
+// The main window as the document keeps it: its client area in screen
+// pixels and its state.
+class MainWindowDoc : public DocWindow {
+ public:
+  explicit MainWindowDoc(MainWindow& w) : w_(w) {}
+  int16_t DocType() const override { return 777; }
+  WindowPlacement Placement() const override {
+    WindowPlacement p;
+    QRect r = w_.normalGeometry();
+    p.left = static_cast<int16_t>(r.x());
+    p.top = static_cast<int16_t>(r.y());
+    p.width = static_cast<int16_t>(r.width());
+    p.height = static_cast<int16_t>(r.height());
+    p.visible = w_.isVisible() ? TRUE : FALSE;
+    p.minimized = w_.isMinimized() ? TRUE : FALSE;
+    p.maximized = w_.isMaximized() ? TRUE : FALSE;
+    return p;
+  }
+  void ApplyPlacement(const WindowPlacement& p, bool) override {
+    if (p.width > 0 && p.height > 0)
+      w_.setGeometry(std::max<int>(p.left, 0), std::max<int>(p.top, 0), p.width, p.height);
+    if (p.maximized) w_.showMaximized();
+    else if (p.minimized) w_.showMinimized();
+  }
+
+ private:
+  MainWindow& w_;
+};
+
+std::string ChooseFile(MainWindow& w, bool forSaving) {
+  QString title = ToQString(LoadResourceString(forSaving ? 14001 : 14002));
+  QString start = QString::fromUtf8(gDocPath) + "/" + QString::fromUtf8(gDocName);
+  // "Experimento(*.TWX)": Qt reads the pattern from the parentheses.
+  QString filter = ToQString(LoadResourceString(14011));
+  QString chosen = forSaving
+      ? QFileDialog::getSaveFileName(&w, title, start, filter, nullptr, QFileDialog::DontUseNativeDialog)
+      : QFileDialog::getOpenFileName(&w, title, QString::fromUtf8(gDocPath), filter, nullptr,
+                                     QFileDialog::DontUseNativeDialog);
+  if (chosen.isEmpty()) return {};
+  if (forSaving && !chosen.endsWith(".TWX", Qt::CaseInsensitive)) chosen += ".TWX";
+  return chosen.toStdString();
+}
+
+// The Experiment menu's run items go with the runs.
+void RemoveRunItems(MainWindow& w) {
+  QMenu* menu = w.Popup(2);
+  if (!menu) return;
+  QList<QAction*> actions = menu->actions();
+  bool removed = false;
+  for (QAction* a : actions) {
+    int id = a->data().toInt();
+    if (id >= kFirstRunMenuItem && id < 13200) {
+      w.ForgetAction(id);
+      menu->removeAction(a);
+      a->deleteLater();
+      removed = true;
+    }
+  }
+  // The separator before the first run item.
+  actions = menu->actions();
+  if (removed && !actions.isEmpty() && actions.last()->isSeparator()) {
+    QAction* sep = actions.last();
+    menu->removeAction(sep);
+    sep->deleteLater();
+  }
+}
+
+void DocumentNamed(MainWindow& w) {
+  w.SetCommandEnabled(kRevertCmd, gCanRevert);
+  QString name = QString::fromUtf8(gDocName);
+  w.setWindowTitle(ToQString(GetIndString(128, 4)) + " - " + name);
+}
+
+}  // namespace
+
+void InstallDocumentCommands(MainWindow& w) {
+  static MainWindowDoc* doc = nullptr;
+  delete doc;
+  doc = new MainWindowDoc(w);
+  gDocumentHost.mainWindow = [] { return static_cast<DocWindow*>(doc); };
+  gDocumentHost.childWindows = [] { return std::vector<DocWindow*>{}; };
+  gDocumentHost.resetWindows = [&w] { RemoveRunItems(w); };
+  gDocumentHost.documentNamed = [&w] { DocumentNamed(w); };
+  gDocumentHost.chooseFile = [&w](bool forSaving) { return ChooseFile(w, forSaving); };
+  gDocumentHost.chooseSensor = [&w](int index) { PickSensor(index, &w); };
+  w.RegisterCommand(kNewCmd, [] { NewDocument(TRUE); });
+  w.RegisterCommand(kOpenCmd, [] { OpenDocument(TRUE, nullptr); });
+  w.RegisterCommand(kSaveCmd, [] { SaveDocument(FALSE, nullptr); });
+  w.RegisterCommand(kSaveAsCmd, [] { SaveDocument(TRUE, nullptr); });
+  w.RegisterCommand(kRevertCmd, [] { RevertDocument(); });
+  w.saveDocument = [] { return static_cast<int>(SaveDocument(FALSE, nullptr)); };
+  QObject::connect(&w, &QObject::destroyed, [] {
+    gDocumentHost = DocumentHost{};
+    delete doc;
+    doc = nullptr;
+  });
+  DocumentNamed(w);
+}

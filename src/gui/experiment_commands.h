@@ -1,0 +1,8 @@
+// The Experiment menu's run commands, the menu states of each experiment
+// mode, and the Experiment menu item of every recorded run.
+#pragma once
+
+class MainWindow;
+
+void InstallExperimentCommands(MainWindow& window);
+void RemoveExperimentCommands();

@@ -1,0 +1,33 @@
+#include "gui/panel_placement.h"
+
+#include <QMdiSubWindow>
+
+#include "gui/panel_window.h"
+
+WindowPlacement PanelPlacement(const PanelWindow& w) {
+  WindowPlacement p;
+  QMdiSubWindow* f = w.Frame();
+  if (!f || !w.Client()) return p;
+  p.left = static_cast<int16_t>(f->x());
+  p.top = static_cast<int16_t>(f->y());
+  p.width = static_cast<int16_t>(w.Client()->width());
+  p.height = static_cast<int16_t>(w.Client()->height());
+  p.visible = f->isVisible() ? TRUE : FALSE;
+  p.minimized = f->isMinimized() ? TRUE : FALSE;
+  p.maximized = f->isMaximized() ? TRUE : FALSE;
+  return p;
+}
+
+void ApplyPanelPlacement(PanelWindow& w, const WindowPlacement& p, bool behind, bool mayHide) {
+  QMdiSubWindow* f = w.Frame();
+  if (!f) return;
+  if (p.left >= 0 && p.top >= 0) f->move(p.left, p.top);
+  if (!p.visible && mayHide && p.left >= 0) {
+    f->hide();
+    return;
+  }
+  if (p.maximized) f->showMaximized();
+  else if (p.minimized) f->showMinimized();
+  else f->show();
+  if (behind) f->lower();
+}

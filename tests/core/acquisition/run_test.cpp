@@ -1,0 +1,442 @@
+// Whole runs against the simulated Heron box: recording, monitoring, the
+// start and stop conditions, replacing a run, the box's warnings and a box
+// that goes away, and the replay of a recorded run into a cache.
+#include <cmath>
+
+#include "run_fixture.h"
+#include "setup/sampling.h"
+#include "calc/calculations.h"
+#include "setup/channel_rules.h"
+#include "shell/drawing_objects.h"
+#include "shell/strings.h"
+
+namespace {
+
+using boxsim::Waveform;
+
+boxsim::HeronConfig ThreeSignals() {
+  boxsim::HeronConfig config;
+  config.signals.analog[0] = {Waveform::kSine, 2.5, 1.0, 0.0};
+  config.signals.analog[1] = {Waveform::kTriangle, 0.5, 3.0, 0.2};
+  config.signals.analog[2] = {Waveform::kConstant, 0, 1, -1.25};
+  return config;
+}
+
+class Runs : public RunWithBox {
+ protected:
+  void SetUp() override {
+    RunWithBox::SetUp();
+    for (int ch = 4; ch <= 6; ++ch) ASSERT_TRUE(PlugSensor(ch, 128, 2));  // voltage sensors
+    gUserSamplePeriod = 10000;
+  }
+  // A table of channels A, B and C's sensor measurements.
+  TestDisplay* Table() {
+    auto* d = new TestDisplay;
+    for (int i = 0; i < 3; ++i) d->SetInput(i, &gChSetup[4 + i], gChSetup[4 + i].measurementName);
+    return d;
+  }
+  // The value the box's signal gives for sample k on analog channel `ch`.
+  double Expected(int ch, uint64_t k) {
+    int16_t raw = box->ExpectedRaw(ch, k * 0.010, 1);
+    const ChSetupRec& r = gChSetup[4 + ch];
+    return VoltsToValue(r, CountsToVolts(r, raw));
+  }
+};
+
+TEST_F(Runs, ARecordedRunKeepsEveryValueAndReplaysTheSame) {
+  Connect(ThreeSignals());
+  TestDisplay* table = Table();
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  EXPECT_EQ(gExperimentMode, kModeRecording);
+  EXPECT_EQ(table->primed, 1);
+  EXPECT_EQ(table->primedState.analogMask, 7);
+  Cycle(60);
+  StopExperiment();
+  ASSERT_FALSE(gSampling);
+  EXPECT_TRUE(alerts.shown.empty());
+
+  ASSERT_EQ(DataSetList().size(), 1u);
+  EXPECT_EQ(DataSetList()[0].name, "Pasada #1");
+  EXPECT_EQ(DataSetList()[0].runNumber, 1);
+  EXPECT_EQ(gNumDataSets, 1);
+  EXPECT_EQ(gRunNumber, 1);
+
+  // The file: header, then one 7-byte sample record per sample.
+  std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->RunNumber(), 1);
+  EXPECT_EQ(data->State().analogMask, 7);
+  EXPECT_EQ(data->State().basePeriod * data->State().periodMultiplier, 10000u);
+  ASSERT_EQ(data->UsedBytes() % 7, 0);
+  long samples = data->UsedBytes() / 7;
+  EXPECT_GE(samples, 55);
+  for (long k = 0; k < samples; ++k) {
+    const uint8_t* r = data->FirstData() + 7 * k;
+    ASSERT_EQ(r[0] & 0xF0, 0x10) << k;
+    for (int ch = 0; ch < 3; ++ch)
+      ASSERT_EQ(int16_t((r[1 + 2 * ch] << 8) | r[2 + 2 * ch]),
+                box->ExpectedRaw(ch, k * 0.010, 1)) << k;
+  }
+
+  // The live caches went to the display, one value a sample.
+  for (int ch = 0; ch < 3; ++ch) {
+    DataCache* cache = table->Inputs()[ch].runs[0];
+    ASSERT_TRUE(cache) << ch;
+    EXPECT_STREQ(cache->DataSetName(), "Pasada #1");
+    std::vector<DataValue> live = Values(cache);
+    ASSERT_EQ(static_cast<long>(live.size()), samples);
+    for (long k = 0; k < samples; ++k) {
+      ASSERT_FLOAT_EQ(live[k].x, static_cast<float>(k * 0.010)) << k;
+      ASSERT_NEAR(live[k].y, Expected(ch, k), 1e-5) << k;
+    }
+    // Asked again, the run's cache is the one in memory; rebuilt from the
+    // file, it holds the same values.
+    EXPECT_EQ(LoadDataCache(kCacheChannel, &gChSetup[4 + ch], cache->Name(), "Pasada #1"), cache);
+    ASSERT_EQ(LoadDataCache(kCacheChannel, &gChSetup[4 + ch], cache->Name(), "Pasada #1", cache), cache);
+    std::vector<DataValue> replayed = Values(cache);
+    ASSERT_EQ(replayed.size(), live.size());
+    for (size_t k = 0; k < live.size(); ++k) {
+      ASSERT_EQ(replayed[k].x, live[k].x) << k;
+      ASSERT_EQ(replayed[k].y, live[k].y) << k;
+    }
+  }
+  // A measurement nobody displayed is rebuilt from the file on demand.
+  DataCache* raw = LoadDataCache(kCacheChannel, &gChSetup[4], "", "Pasada #1");
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->NumValues(), samples);
+  EXPECT_EQ(table->cleanups, 1);
+  ASSERT_FALSE(table->resets.empty());
+  EXPECT_EQ(table->resets.back(), TRUE);
+
+  // The second run is "Pasada #2", in the second run colour.
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  EXPECT_EQ(gCurRunColor, gTheRunColors[2]);
+  Cycle(10);
+  StopExperiment();
+  ASSERT_EQ(DataSetList().size(), 2u);
+  EXPECT_EQ(DataSetList()[1].name, "Pasada #2");
+  EXPECT_EQ(DataSetList()[1].runNumber, 2);
+  EXPECT_EQ(table->Inputs()[0].runs[1]->RunNumber(), 2);
+}
+
+TEST_F(Runs, MonitoringDrawsButStoresNothing) {
+  Connect(ThreeSignals());
+  TestDisplay* digits = new TestDisplay(false);
+  digits->liveReadout = TRUE;
+  digits->drawInterval = 0;
+  digits->SetInput(0, &gChSetup[4], "Voltaje");
+  size_t filesBefore = TempFiles();
+  StartExperiment(kMonitor);
+  ASSERT_TRUE(gSampling);
+  EXPECT_EQ(gExperimentMode, kModeMonitoring);
+  Cycle(30);
+  StopExperiment();
+  EXPECT_TRUE(DataSetList().empty());
+  EXPECT_EQ(gNumDataSets, 0);
+  EXPECT_EQ(TempFiles(), filesBefore);
+  for (DataCache* c = FirstDataCache(); c; c = c->Next()) ADD_FAILURE() << "a cache was kept";
+  ASSERT_GE(digits->drawn.size(), 25u);
+  for (size_t k = 0; k < digits->drawn.size(); ++k)
+    ASSERT_NEAR(digits->drawn[k].value.value, Expected(0, k), 1e-5) << k;
+  EXPECT_EQ(digits->drawn[3].value.sampleIndex, 3);
+}
+
+TEST_F(Runs, AMonitorSweepRestartsOnlyWhenEveryDisplayIsDone) {
+  Connect(ThreeSignals());
+  auto* scopeA = new TestDisplay(false);
+  scopeA->SetInput(0, &gChSetup[4], "");
+  scopeA->sweepLength = 10;
+  auto* scopeB = new TestDisplay(false);
+  scopeB->SetInput(0, &gChSetup[5], "");
+  scopeB->sweepLength = 25;
+  StartExperiment(kMonitor);
+  Cycle(80);
+  StopExperiment();
+  // A finishes first and waits; the sweep restarts when B finishes too, so
+  // both start again at time 0.
+  ASSERT_GE(scopeB->drawn.size(), 50u);
+  EXPECT_DOUBLE_EQ(scopeB->drawn[25].value.time, 0.0);
+  EXPECT_DOUBLE_EQ(scopeB->drawn[24].value.time, 0.24);
+  EXPECT_DOUBLE_EQ(scopeA->drawn[10].value.time, 0.0);
+  EXPECT_DOUBLE_EQ(scopeA->drawn[9].value.time, 0.09);
+}
+
+TEST_F(Runs, ReplacingCancellingAndANewRunFromTheReplaceQuestion) {
+  Connect(ThreeSignals());
+  Table();
+  for (int i = 0; i < 2; ++i) {
+    StartExperiment(kRecord);
+    Cycle(5);
+    StopExperiment();
+  }
+  ASSERT_EQ(DataSetList().size(), 2u);
+  gDataListSelection = 0;
+
+  alerts.answers = {30402};  // "Cancelar": nothing starts
+  StartExperiment(kRecord);
+  EXPECT_FALSE(gSampling);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].templateId, 304);
+  EXPECT_EQ(alerts.shown[0].params[0], "Pasada #1");
+
+  alerts.answers = {30401};  // "Reemplazar": the name and run number stay
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  EXPECT_EQ(gRunNumber, 1);
+  Cycle(20);
+  StopExperiment();
+  ASSERT_EQ(DataSetList().size(), 2u);
+  EXPECT_EQ(DataSetList()[0].name, "Pasada #1");
+  EXPECT_EQ(DataSetList()[0].runNumber, 1);
+  EXPECT_EQ(gRunNumber, 2);  // back to the last run's number
+  std::unique_ptr<DataSet> replaced(LoadDataSet("Pasada #1"));
+  ASSERT_TRUE(replaced);
+  EXPECT_GE(replaced->UsedBytes() / 7, 18);
+
+  alerts.answers = {30403};  // "Nuevo Grupo de Datos"
+  StartExperiment(kRecord);
+  Cycle(5);
+  StopExperiment();
+  ASSERT_EQ(DataSetList().size(), 3u);
+  EXPECT_EQ(DataSetList()[2].name, "Pasada #3");
+}
+
+TEST_F(Runs, RefusedStarts) {
+  Connect(ThreeSignals());
+  int setupShown = 0;
+  gRunUi.showSetupWindow = [&] { ++setupShown; };
+  for (int ch = 4; ch <= 6; ++ch) RemoveSensor(ch);
+  StartExperiment(kRecord);
+  EXPECT_FALSE(gSampling);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].templateId, 201);
+  EXPECT_EQ(setupShown, 1);
+
+  // Too little memory for the caches the displays need.
+  ASSERT_TRUE(PlugSensor(4, 128, 2));
+  auto* graph = new TestDisplay;
+  graph->SetInput(0, &gChSetup[4], "Voltaje");
+  SetLargestFreeBlock(64000 + 1000);
+  StartExperiment(kRecord);
+  EXPECT_FALSE(gSampling);
+  EXPECT_EQ(alerts.shown.back().templateId, 203);
+  EXPECT_EQ(gExperiment, nullptr);
+  EXPECT_TRUE(DataSetList().empty());
+}
+
+// Start and stop conditions, checked on what the run recorded.
+TEST_F(Runs, ConditionsEndRunsWhereTheyShould) {
+  struct Case {
+    const char* what;
+    int16_t start;
+    int16_t startChan;
+    double startValue;
+    int16_t end;
+    double endValue;
+    long samples;       // sample records recorded (-1: not checked)
+    double firstAbove;  // the first sample's value is at least this
+  } cases[] = {
+      {"no condition, stopped by 20 samples", kCondNone, 0, 0, kCondSamples, 20, 20, -99},
+      // The sample that starts the run is time 0; 30 more follow it.
+      {"after 0.2 s, then 30 samples", kCondTime, 0, 0.2, kCondSamples, 30, 31, -99},
+      {"box trigger on A rising through 1 V, then 0.3 s", kCondChannel, 4, 1.0, kCondTime, 0.3, 31, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect(ThreeSignals());
+    ResetRunState();
+    DataSetList().clear();
+    gStartCondition = c.start;
+    gStartCondChan = c.startChan;
+    gStartCondValue = c.startValue;
+    gStartCondSlope = 1;
+    gEndCondition = c.end;
+    gEndCondValue = c.endValue;
+    StartExperiment(kRecord);
+    ASSERT_TRUE(gSampling);
+    Cycle(200, 25);  // several samples a cycle: the stop falls inside a batch
+    EXPECT_FALSE(gSampling);
+    ASSERT_EQ(DataSetList().size(), 1u);
+    std::unique_ptr<DataSet> data(LoadDataSet(DataSetList()[0].name.c_str()));
+    ASSERT_TRUE(data);
+    const uint8_t* p = data->FirstData();
+    long n = data->UsedBytes(), samples = 0, i = 0;
+    double first = 0;
+    while (i < n && p[i] != 0x68) {
+      if (p[i] == 0x61) {  // the box saw the trigger
+        ++i;
+        continue;
+      }
+      ASSERT_EQ(p[i] & 0xF0, 0x10);
+      if (samples == 0) first = CountsToVolts(gChSetup[4], int16_t((p[i + 1] << 8) | p[i + 2]));
+      ++samples;
+      i += 7;
+    }
+    // The run ends at the end-of-data mark and nothing follows it.
+    ASSERT_LT(i, n);
+    EXPECT_EQ(p[i], 0x68);
+    EXPECT_EQ(i + 1, n);
+    EXPECT_EQ(samples, c.samples);
+
+    if (c.firstAbove > -99) {
+      EXPECT_GE(first, c.firstAbove);
+      EXPECT_LT(first, c.firstAbove + 0.2);
+    }
+    delete gSignalInterface;
+    gSignalInterface = nullptr;
+    CloseCommPort();
+  }
+}
+
+TEST_F(Runs, TheBoxWarningsEndARecordingAndRestartAMonitor) {
+  // A box that cannot keep up reports an overrun.
+  boxsim::HeronConfig config = ThreeSignals();
+  config.sendQueueCapacity = 200;
+  Connect(config);
+  Table();
+  StartExperiment(kRecord);
+  Cycle(3, 10);
+  Cycle(1, 500);  // the computer looks away: the box's queue overflows
+  Cycle(5, 10);
+  EXPECT_FALSE(gSampling);
+  ASSERT_FALSE(alerts.shown.empty());
+  EXPECT_EQ(alerts.shown.back().templateId, 207);
+  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(207, 20701));
+  ASSERT_EQ(DataSetList().size(), 1u);  // what came before is a run
+  std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+  ASSERT_TRUE(data);
+  EXPECT_GT(data->UsedBytes(), 0);
+
+  // The same in monitoring restarts quietly.
+  alerts.shown.clear();
+  StartExperiment(kMonitor);
+  Cycle(3, 10);
+  Cycle(1, 500);
+  Cycle(5, 10);
+  EXPECT_TRUE(gSampling);
+  EXPECT_TRUE(alerts.shown.empty());
+  StopExperiment();
+}
+
+TEST_F(Runs, AFullRecordingBufferStopsWithTheDataKept) {
+  Connect(ThreeSignals());
+  Table();
+  gUserSamplePeriod = 1000;
+  SetLargestFreeBlock(3 * 66093 + 64000);  // the smallest recording buffer
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  Cycle(200, 100);
+  EXPECT_FALSE(gSampling);
+  ASSERT_FALSE(alerts.shown.empty());
+  EXPECT_EQ(alerts.shown.back().templateId, 207);
+  ASSERT_EQ(DataSetList().size(), 1u);
+  std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+  ASSERT_TRUE(data);
+  EXPECT_GT(data->UsedBytes(), 66093 - 64);
+}
+
+TEST_F(Runs, ABoxThatGoesAwayEndsTheRunWithItsDataKept) {
+  Connect(ThreeSignals());
+  TestDisplay* table = Table();
+  std::vector<int16_t> modes;
+  gRunUi.setExperimentMode = [&](int16_t m) { modes.push_back(m); };
+  StartExperiment(kRecord);
+  Cycle(40);
+  box->SetSilent(true);
+  alerts.answers = {2};  // "Continuar Sin Interface"
+  Cycle(1000);
+  EXPECT_FALSE(gSampling);
+  ASSERT_FALSE(alerts.shown.empty());
+  EXPECT_EQ(alerts.shown.back().templateId, 200);
+  ASSERT_FALSE(modes.empty());
+  EXPECT_EQ(modes.back(), kModeNoInterface);
+  ASSERT_EQ(DataSetList().size(), 1u);
+  std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+  ASSERT_TRUE(data);
+  EXPECT_GE(data->UsedBytes() / 7, 38);
+  ASSERT_TRUE(table->Inputs()[0].runs[0]);
+  EXPECT_EQ(table->Inputs()[0].runs[0]->NumValues(), data->UsedBytes() / 7);
+}
+
+TEST_F(Runs, ANewSampleRateWhileMonitoring) {
+  Connect(ThreeSignals());
+  auto* scope = new TestDisplay(false);
+  scope->rateController = TRUE;
+  scope->SetInput(0, &gChSetup[4], "");
+  StartExperiment(kMonitor);
+  Cycle(5);
+  ChangeClockedSampleRate(2000);
+  EXPECT_EQ(box->Timing().period * box->Timing().multiplier, 2000u);
+  EXPECT_DOUBLE_EQ(gExperiment->SecondsPerUnit(), box->Timing().period * 1e-6);
+  EXPECT_GE(scope->emptyDraws, 1);
+  size_t before = scope->drawn.size();
+  Cycle(5);
+  ASSERT_GT(scope->drawn.size(), before + 20);  // five times as many samples now
+  EXPECT_DOUBLE_EQ(scope->drawn[before + 1].value.time, 0.002);
+  StopExperiment();
+}
+
+TEST_F(Runs, InputAndDisplayLinkLimits) {
+  Connect(ThreeSignals());
+  SampleState s;
+  s.analogMask = 7;
+  Experiment e(s);
+  TestDisplay* displays[6];
+  for (auto*& d : displays) d = new TestDisplay;
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(e.AddInput(kInputChannel, &gChSetup[4], "", displays[i], nullptr, nullptr));
+  EXPECT_EQ(e.AddInput(kInputChannel, &gChSetup[4], "", displays[5], nullptr, nullptr), nullptr);
+  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(212, 21211));
+  EXPECT_EQ(e.CachedInputs(), 1);  // one input, one cache, however many displays keep it
+  for (int i = 1; i < kMaxInputs; ++i)
+    ASSERT_TRUE(e.AddChannelInput(&gChSetup[5], std::to_string(i).c_str())) << i;
+  EXPECT_EQ(e.AddChannelInput(&gChSetup[6], "one too many"), nullptr);
+  EXPECT_EQ(alerts.shown.back().templateId, 212);
+  EXPECT_EQ(e.Inputs().size(), static_cast<size_t>(kMaxInputs));
+}
+
+TEST_F(Runs, FormulasGiveTheSameValuesLiveAndReplayed) {
+  Connect(ThreeSignals());
+  ASSERT_TRUE(PlugSensor(5, 147, 2));  // an EKG sensor on B: "2 # alisar"
+  Calculations() = {CalcRec{"dobleA", "", "", "%A*2+1"}};
+  auto* graph = new TestDisplay;
+  graph->Inputs()[0].type = kCalculationInput;
+  std::strcpy(graph->Inputs()[0].name, "dobleA");
+  graph->SetInput(1, &gChSetup[5], "EKG");
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  Cycle(40);
+  StopExperiment();
+  EXPECT_TRUE(alerts.shown.empty());
+  for (int i = 0; i < 2; ++i) {
+    DataCache* cache = graph->Inputs()[i].runs[0];
+    ASSERT_TRUE(cache) << i;
+    std::vector<DataValue> live = Values(cache);
+    ASSERT_GE(live.size(), 35u);
+    if (i == 0)
+      for (size_t k = 0; k < live.size(); ++k) ASSERT_NEAR(live[k].y, 2 * Expected(0, k) + 1, 1e-5) << k;
+    ChSetupRec* channel = i == 0 ? nullptr : &gChSetup[5];
+    ASSERT_EQ(LoadDataCache(cache->Type(), channel, cache->Name(), "Pasada #1", cache), cache);
+    std::vector<DataValue> replayed = Values(cache);
+    ASSERT_EQ(replayed.size(), live.size()) << i;
+    for (size_t k = 0; k < live.size(); ++k) {
+      ASSERT_EQ(replayed[k].x, live[k].x) << i << " " << k;
+      ASSERT_EQ(replayed[k].y, live[k].y) << i << " " << k;
+    }
+  }
+  Calculations().clear();
+}
+
+TEST_F(Runs, AFormulaThatUsesItselfIsRefused) {
+  Connect(ThreeSignals());
+  Calculations() = {CalcRec{"ida", "", "", "vuelta*2"}, CalcRec{"vuelta", "", "", "ida+1"}};
+  SampleState s;
+  Experiment e(s);
+  EXPECT_EQ(e.AddInput(kInputCalculation, nullptr, "ida", nullptr, nullptr, nullptr), nullptr);
+  ASSERT_GE(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].params[0], GetIndString(205, 20502));
+  Calculations().clear();
+}
+
+}  // namespace

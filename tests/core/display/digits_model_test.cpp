@@ -1,0 +1,83 @@
+// What a digits display decides: extremes, alarms, digit counts, fitting.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/digits_model.h"
+
+namespace {
+
+std::vector<double> Shown(DigitsModel& m, const std::vector<double>& values) {
+  std::vector<double> shown;
+  for (double v : values)
+    if (m.Take(v).show) shown.push_back(m.shownValue);
+  return shown;
+}
+
+TEST(DigitsModel, ExtremesCountEveryValue) {
+  DigitsModel max;
+  max.dataType = kDigitsMaximum;
+  max.Prime();
+  EXPECT_EQ(Shown(max, {1, 3, 2}), (std::vector<double>{1, 3}));
+  EXPECT_EQ(max.shownValue, 3);
+  DigitsModel min;
+  min.dataType = kDigitsMinimum;
+  min.Prime();
+  EXPECT_EQ(Shown(min, {1, 3, -2, 0}), (std::vector<double>{1, -2}));
+  min.Prime();  // a new run starts over
+  EXPECT_EQ(Shown(min, {5}), (std::vector<double>{5}));
+  // Every value gets through to the extremes: no draw interval then.
+  EXPECT_EQ(max.DrawInterval(), 0u);
+  DigitsModel plain;
+  EXPECT_EQ(plain.DrawInterval(), 166u);
+  plain.alarmOn = TRUE;
+  EXPECT_EQ(plain.DrawInterval(), 83u);
+}
+
+TEST(DigitsModel, TheAlarmFiresOnCrossingItsLevel) {
+  struct Case {
+    double before, after;
+    bool fires;
+  } cases[] = {{4, 5, true}, {6, 5, true}, {5, 6, false}, {4, 4.9, false}, {6, 4, true}};
+  for (const Case& c : cases) {
+    DigitsModel m;
+    m.alarmOn = TRUE;
+    m.alarmValue = 5.0;
+    m.Prime();
+    EXPECT_FALSE(m.Take(c.before).alarm);  // the first value after a start never fires
+    EXPECT_EQ(m.Take(c.after).alarm, c.fires) << c.before << " -> " << c.after;
+  }
+}
+
+TEST(DigitsModel, DigitCountsAndFitting) {
+  DigitsModel m;
+  m.integerDigits = 0;
+  m.decimalDigits = 12;
+  m.dataType = 7;
+  m.Clamp();
+  EXPECT_EQ(m.integerDigits, 1);
+  EXPECT_EQ(m.decimalDigits, 8);
+  EXPECT_EQ(m.dataType, kDigitsCurrent);
+
+  DigitsModel d;  // 2 integer digits, 1 decimal: room for "-10.0"
+  EXPECT_EQ(d.WidestText(), "-10.0");
+  auto width = [](const std::string& t) { return static_cast<int>(t.size()) * 10; };
+  int room = width(d.WidestText());
+  int layouts = 0;
+  auto relayout = [&] {
+    ++layouts;
+    return width(d.WidestText());
+  };
+  EXPECT_FALSE(d.Fit(12.5, room, width, relayout));
+  EXPECT_TRUE(d.Fit(12345.678, room, width, relayout));
+  EXPECT_EQ(d.decimalDigits, 0);
+  EXPECT_EQ(d.integerDigits, 4);  // "-1000" holds "12346"
+  EXPECT_LE(width(d.Text(12345.678)), width(d.WidestText()));
+  EXPECT_EQ(layouts, 2);
+  // Never past 8 integer digits, never below 0 decimals.
+  EXPECT_TRUE(d.Fit(1e12, width(d.WidestText()), width, relayout));
+  EXPECT_EQ(d.integerDigits, 8);
+  EXPECT_EQ(d.decimalDigits, 0);
+}
+
+}  // namespace

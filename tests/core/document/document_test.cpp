@@ -1,0 +1,371 @@
+// The experiment document on real files: its records and their limits,
+// whole experiments saved and opened again (runs recorded from the
+// simulated box included), failed saves, damaged documents.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "../acquisition/run_fixture.h"
+#include "calc/calculations.h"
+#include "document/doc_records.h"
+#include "document/document.h"
+#include "setup/sampling.h"
+#include "shell/strings.h"
+#include "shell/text_encoding.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream f(p, std::ios::binary);
+  f << bytes;
+}
+
+class Documents : public RunWithBox {
+ protected:
+  void SetUp() override {
+    RunWithBox::SetUp();
+    ResetDocumentState();
+    docs = dir / "docs";
+    fs::create_directories(docs);
+    gDocDirty = FALSE;
+  }
+  void TearDown() override {
+    Calculations().clear();
+    ResetDocumentState();
+    RunWithBox::TearDown();
+  }
+  // The values of channel `ch`'s measurement in run `name`, rebuilt from its file.
+  std::vector<DataValue> Replay(int ch, const char* name) {
+    DataCache* c = LoadDataCache(kCacheChannel, &gChSetup[ch], gChSetup[ch].measurementName, name);
+    return c ? Values(c) : std::vector<DataValue>{};
+  }
+  // Builds an experiment: sensors on four channels with changed settings,
+  // conditions, a calculation, and two runs from the box.
+  void BuildExperiment() {
+    boxsim::HeronConfig config;
+    config.signals.analog[0] = {boxsim::Waveform::kSine, 2.0, 1.0, 0.0};
+    config.signals.analog[1] = {boxsim::Waveform::kRamp, 0.5, 2.0, 0.3};
+    Connect(config);
+    ASSERT_TRUE(PlugSensor(4, 128, 2));  // voltage, A
+    ASSERT_TRUE(PlugSensor(5, 136, 2));  // temperature, B, sensitivity 10
+    ASSERT_TRUE(PlugSensor(0, 131, 2));  // photogate, digital 1
+    ASSERT_TRUE(PlugSensor(6, 146, 2));  // barometer, C
+    gChSetup[4].lowVolts = -5;
+    gChSetup[4].lowValue = -50;
+    gChSetup[4].highVolts = 5;
+    gChSetup[4].highValue = 50;
+    gChSetup[4].slope = 10;
+    std::snprintf(gChSetup[4].units, kSetupText, "%s", "mV");
+    gChSetup[0].params[0].value = 0.125;
+    gUserSamplePeriod = 20000;
+    gEndCondition = 3;  // stop after 25 samples
+    gEndCondValue = 25;
+    gStartCondition = 1;
+    gStartCondChan = 5;
+    gStartCondValue = 0.35;
+    gStartCondSlope = 1;
+    Calculations() = {CalcRec{"doble", "El doble de A", "V", "%A*2"}};
+    auto* table = new TestDisplay;
+    table->SetInput(0, &gChSetup[4], gChSetup[4].measurementName);
+    for (int run = 0; run < 2; ++run) {
+      StartExperiment(kRecord);
+      ASSERT_TRUE(gSampling);
+      Cycle(100, 20);
+      ASSERT_FALSE(gSampling);
+    }
+    ASSERT_EQ(DataSetList().size(), 2u);
+    delete table;
+  }
+  fs::path docs;
+};
+
+TEST_F(Documents, RecordsAndTheirLimits) {
+  fs::path p = docs / "records.TWX";
+  int error = 0;
+  {
+    DocFile* f = DocFile::OpenForWriting(p.string(), error);
+    ASSERT_TRUE(f);
+    SetDocFile(f);
+    WriteDocRecord(0x0123, 0.0000004);
+    WriteDocRecord(0x0123, 1.2345678);
+    WriteDocRecord(0x0A01, int16_t{-7});
+    WriteDocRecord(0x0A02, int32_t{-100000});
+    WriteDocRecord(0x0A03, uint32_t{4000000000u});
+    WriteDocRecord(0x0A04, TRUE);
+    WriteDocByteRecord(0x0A05, 0x3C);
+    WriteDocRecord(0x0A06, std::string(200, 'n'));  // cut to the value limit
+    WriteDocRecord(0x0A07);
+    WriteDocLine(1.5, -2.25);
+    WriteTextDocRecords("dos\rlineas", 10);
+    const uint8_t block[] = {0x00, 0xAB, 0xFF};
+    WriteRawDocRecords(block, 3, 0x0A08, 0x0A09);
+    WriteDocRecord(kDocEnd);
+    ASSERT_TRUE(f->Close());
+    delete f;
+  }
+  std::string bytes = ReadFile(p);
+  EXPECT_EQ(bytes.find('\n'), std::string::npos);  // CR only
+  EXPECT_NE(bytes.find("0123 0.000000\r0123 1.234568\r0A01 -7\r"), std::string::npos);
+  EXPECT_NE(bytes.find("0A04 1\r0A05 3C\r"), std::string::npos);
+  EXPECT_NE(bytes.find("0A06 " + std::string(121, 'n') + "\r0A07\r"), std::string::npos);
+  EXPECT_NE(bytes.find("0A09 6\r0A08\r00ABFF"), std::string::npos);
+
+  DocFile* f = DocFile::OpenForReading(p.string(), error);
+  ASSERT_TRUE(f);
+  SetDocFile(f);
+  std::string text;
+  EXPECT_EQ(ReadDocRecord(text), 0x0123);
+  EXPECT_EQ(GetDocDouble(text), 0.0);
+  ReadDocRecord(text);
+  EXPECT_DOUBLE_EQ(GetDocDouble(text), 1.234568);
+  ReadDocRecord(text);
+  EXPECT_EQ(GetDocShort(text), -7);
+  ReadDocRecord(text);
+  EXPECT_EQ(GetDocLong(text), -100000);
+  ReadDocRecord(text);
+  EXPECT_EQ(GetDocUnsigned(text), 4000000000u);
+  ReadDocRecord(text);
+  EXPECT_EQ(GetDocBoolean(text), TRUE);
+  ReadDocRecord(text);
+  EXPECT_EQ(GetDocByteValue(text), 0x3C);
+  EXPECT_EQ(ReadDocRecord(text), 0x0A06);
+  EXPECT_EQ(text.size(), 121u);
+  EXPECT_EQ(ReadDocRecord(text), 0x0A07);
+  EXPECT_TRUE(text.empty());
+  double a, b;
+  ASSERT_EQ(ReadDocLine(&a, &b), 0);
+  EXPECT_EQ(a, 1.5);
+  EXPECT_EQ(b, -2.25);
+  ASSERT_TRUE(ReadTextDocRecords(text, 10));
+  EXPECT_EQ(text, "dos\rlineas");
+  EXPECT_EQ(ReadDocRecord(text), 0x0A09);
+  size_t digits = static_cast<size_t>(GetDocLong(text));
+  EXPECT_EQ(ReadDocRecord(text), 0x0A08);
+  uint8_t back[3];
+  ASSERT_TRUE(ReadRawDocRecords(back, sizeof back, digits));
+  EXPECT_EQ(back[1], 0xAB);
+  EXPECT_EQ(ReadDocRecord(text), kDocEnd);
+  delete f;
+
+  // A line longer than a reader line: the rest of it is dropped, never read
+  // as a record of its own.
+  WriteFile(p, "0A01 " + std::string(125, 'x') + "0A02 trap\r0A03 ok\r");
+  f = DocFile::OpenForReading(p.string(), error);
+  SetDocFile(f);
+  EXPECT_EQ(ReadDocRecord(text), 0x0A01);
+  EXPECT_EQ(text.size(), 121u);
+  EXPECT_EQ(ReadDocRecord(text), 0x0A03);
+  EXPECT_EQ(text, "ok");
+  delete f;
+}
+
+TEST_F(Documents, TheShortestDocumentAndUnknownGroups) {
+  fs::path p = docs / "short.TWX";
+  WriteFile(p, "0000\rFFFF\rFFFF\r");
+  EXPECT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+  EXPECT_STREQ(gDocName, "short.TWX");
+  EXPECT_TRUE(alerts.shown.empty());
+  // An unknown group is passed over; what follows it still counts.
+  WriteFile(p, "0000\rFFFF\r3000\r3001 x\rFFFF\r1000\r1002 50000\r1003 4\rFFFF\rFFFF\r");
+  EXPECT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+  EXPECT_EQ(gUserSamplePeriod, 50000u);
+  EXPECT_EQ(gRunNumber, 4);
+}
+
+TEST_F(Documents, AWholeExperimentComesBackAndSavesToTheSameBytes) {
+  BuildExperiment();
+  if (HasFatalFailure()) return;
+  std::vector<ChSetupRec> channels(gChSetup.begin(), gChSetup.end());
+  std::vector<std::vector<DataValue>> runs = {Replay(4, "Pasada #1"), Replay(4, "Pasada #2")};
+  ASSERT_GE(runs[0].size(), 20u);
+  uint32_t period = gUserSamplePeriod;
+  int16_t lastRun = gRunNumber;
+  fs::path p = docs / "experimento.TWX";
+  gDocDirty = TRUE;
+  ASSERT_EQ(SaveDocument(FALSE, p.c_str()), 0);
+  EXPECT_TRUE(gDocDirty);  // saved to a given path: the document is still the old one
+  ASSERT_EQ(NewDocument(FALSE), 0);
+  EXPECT_TRUE(DataSetList().empty());
+  EXPECT_EQ(gChSetup[4].plugIconID, 0);
+
+  ASSERT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_STREQ(gDocName, "experimento.TWX");
+  EXPECT_FALSE(gDocDirty);
+  for (int i = 0; i < kNumChannelRecords; ++i) {
+    SCOPED_TRACE(i);
+    const ChSetupRec &was = channels[i], &now = gChSetup[i];
+    EXPECT_EQ(now.plugIconID, was.plugIconID);
+    EXPECT_EQ(now.sensorID, was.sensorID);
+    EXPECT_STREQ(now.measurementName, was.measurementName);
+    EXPECT_STREQ(now.units, was.units);
+    EXPECT_EQ(now.sensitivity, was.sensitivity);
+    EXPECT_DOUBLE_EQ(now.lowVolts, was.lowVolts);
+    EXPECT_DOUBLE_EQ(now.highValue, was.highValue);
+    EXPECT_DOUBLE_EQ(now.slope, was.slope);
+    EXPECT_DOUBLE_EQ(now.params[0].value, was.params[0].value);
+    EXPECT_EQ(now.NumCalcs(), was.NumCalcs());
+  }
+  EXPECT_EQ(gUserSamplePeriod, period);
+  EXPECT_EQ(gRunNumber, lastRun);
+  EXPECT_EQ(gStartCondition, 1);
+  EXPECT_EQ(gStartCondChan, 5);
+  EXPECT_DOUBLE_EQ(gStartCondValue, 0.35);
+  EXPECT_EQ(gEndCondition, 3);
+  EXPECT_DOUBLE_EQ(gEndCondValue, 25);
+  ASSERT_EQ(Calculations().size(), 1u);
+  EXPECT_STREQ(Calculations()[0].longName, "El doble de A");
+  ASSERT_EQ(DataSetList().size(), 2u);
+  EXPECT_EQ(DataSetList()[1].name, "Pasada #2");
+  EXPECT_EQ(DataSetList()[1].runNumber, 2);
+  for (int r = 0; r < 2; ++r) {
+    std::vector<DataValue> again = Replay(4, r ? "Pasada #2" : "Pasada #1");
+    ASSERT_EQ(again.size(), runs[r].size()) << r;
+    for (size_t k = 0; k < again.size(); ++k) {
+      ASSERT_EQ(again[k].x, runs[r][k].x) << r << " " << k;
+      ASSERT_EQ(again[k].y, runs[r][k].y) << r << " " << k;
+    }
+  }
+  std::string first = ReadFile(p);
+  ASSERT_EQ(SaveDocument(FALSE, nullptr), 0);  // under its own name
+  EXPECT_EQ(ReadFile(p), first);
+  EXPECT_FALSE(fs::exists(docs / "TWTemp.TWX"));
+}
+
+TEST_F(Documents, AccentsAreWindows1252InTheFileAndLongValuesStayInTheirLines) {
+  Connect(boxsim::HeronConfig{});
+  ASSERT_TRUE(PlugSensor(4, 146, 2));  // the barometer measures "Presión"
+  gKeyboardSampling = TRUE;
+  std::snprintf(gKeyboardName, sizeof gKeyboardName, "%s", std::string(255, 'k').c_str());
+  Calculations() = {CalcRec{"c", "", "u", "%A+1"}};
+  std::snprintf(Calculations()[0].longName, kCalcLongName, "%s", std::string(127, 'L').c_str());
+  EXPECT_STREQ(gDocName, "sntítulo.TWX");
+  fs::path p = docs / "experimentación.TWX";
+  ASSERT_EQ(SaveDocument(FALSE, p.c_str()), 0);
+  std::string bytes = ReadFile(p);
+  EXPECT_NE(bytes.find("0148 Presi\xF3n\r"), std::string::npos);  // ó in Windows-1252
+  EXPECT_EQ(bytes.find("Presi\xC3\xB3n"), std::string::npos);
+
+  ASSERT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+  EXPECT_STREQ(gDocName, "experimentación.TWX");
+  EXPECT_EQ(Cp1252ToUtf8(gChSetup[4].measurementName), "Presión");
+  EXPECT_EQ(std::string(gKeyboardName), std::string(121, 'k'));
+  // Every record after the long ones arrived whole.
+  ASSERT_EQ(Calculations().size(), 1u);
+  EXPECT_EQ(std::string(Calculations()[0].longName), std::string(121, 'L'));
+  EXPECT_STREQ(Calculations()[0].units, "u");
+  EXPECT_STREQ(Calculations()[0].expression, "%A+1");
+  EXPECT_TRUE(gKeyboardSampling);
+  EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(Documents, AFailedSaveLeavesThePreviousFileWhole) {
+  Connect(boxsim::HeronConfig{});
+  ASSERT_TRUE(PlugSensor(4, 128, 2));
+  fs::path p = docs / "guardado.TWX";
+  ASSERT_EQ(SaveDocument(FALSE, p.c_str()), 0);
+  std::string before = ReadFile(p);
+
+  // A full disk: the file may not grow past a few bytes.
+  ASSERT_TRUE(PlugSensor(5, 136, 2));
+  Calculations() = {CalcRec{"c", "", "", "%A"}};
+  std::snprintf(Calculations()[0].longName, kCalcLongName, "%s", std::string(100, 'x').c_str());
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = {200, old.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  int16_t r = SaveDocument(FALSE, p.c_str());
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(r, 1);
+  ASSERT_FALSE(alerts.shown.empty());
+  EXPECT_EQ(alerts.shown.back().templateId, 206);
+  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(206, 20604));
+  EXPECT_EQ(alerts.shown.back().params[1], LoadResourceString(13105));
+  EXPECT_EQ(ReadFile(p), before);
+  EXPECT_FALSE(fs::exists(docs / "TWTemp.TWX"));
+
+  // A read-only directory (root may write anyway, so only for users).
+  if (geteuid() != 0) {
+    fs::permissions(docs, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(SaveDocument(FALSE, p.c_str()), 1);
+    fs::permissions(docs, fs::perms::owner_all);
+    EXPECT_EQ(alerts.shown.back().params[0], GetIndString(206, 20602));
+    EXPECT_EQ(ReadFile(p), before);
+  }
+  // A temporary file that cannot be made.
+  fs::create_directories(docs / "TWTemp.TWX");
+  EXPECT_EQ(SaveDocument(FALSE, p.c_str()), 1);
+  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(206, 20602));
+  EXPECT_EQ(ReadFile(p), before);
+}
+
+TEST_F(Documents, ADamagedDocumentLeavesTheExperimentAsItWas) {
+  BuildExperiment();
+  if (HasFatalFailure()) return;
+  fs::path p = docs / "bueno.TWX";
+  ASSERT_EQ(SaveDocument(FALSE, p.c_str()), 0);
+  std::string good = ReadFile(p);
+  std::vector<DataValue> run = Replay(4, "Pasada #2");
+  gDocDirty = TRUE;
+
+  // Cut short in the middle of a run.
+  fs::path cut = docs / "roto.TWX";
+  WriteFile(cut, good.substr(0, good.find("0810") + 300));
+  EXPECT_EQ(OpenDocument(FALSE, cut.c_str()), 1);
+  ASSERT_FALSE(alerts.shown.empty());
+  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(206, 20603));
+  EXPECT_STRNE(gDocName, "roto.TWX");
+  EXPECT_TRUE(gDocDirty);
+  ASSERT_EQ(DataSetList().size(), 2u);
+  EXPECT_EQ(gChSetup[5].sensorID, 136);
+  EXPECT_EQ(Calculations().size(), 1u);
+  std::vector<DataValue> again = Replay(4, "Pasada #2");
+  ASSERT_EQ(again.size(), run.size());
+  for (size_t k = 0; k < run.size(); ++k) ASSERT_EQ(again[k].y, run[k].y);
+
+  // Hostile values: a channel that does not exist, a sensor nobody knows,
+  // a run larger than memory allows. None may hurt.
+  alerts.shown.clear();
+  fs::path odd = docs / "raro.TWX";
+  WriteFile(odd, "0100\r0101 99\r0141 x\rFFFF\r0100\r0101 5\r0141 Sensor de Nadie\rFFFF\r"
+                 "0800\r0801 ../../fuera\r0804 1\r0802 999999999\r0810\r10FFFF\rFFFF\rFFFF\r");
+  EXPECT_EQ(OpenDocument(FALSE, odd.c_str()), 1);
+  ASSERT_GE(alerts.shown.size(), 2u);
+  EXPECT_EQ(alerts.shown[0].templateId, 305);
+  EXPECT_EQ(alerts.shown[0].params[0], "Sensor de Nadie");
+  EXPECT_EQ(alerts.shown[1].templateId, 203);
+  EXPECT_EQ(DataSetList().size(), 2u);  // as it was
+  EXPECT_FALSE(fs::exists(dir / ".." / "fuera"));
+}
+
+TEST_F(Documents, TheBoxItIsOpenedWithIsRespected) {
+  Connect(boxsim::HeronConfig{});
+  fs::path p = docs / "caja.TWX";
+  // Sensitivity code 3 is 100; a sample period faster than the box's.
+  WriteFile(p, "0100\r0101 5\r0102 148\r0141 Temperature Sensor\r0142 3\rFFFF\r"
+               "1000\r1002 10\rFFFF\rFFFF\r");
+  EXPECT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+  EXPECT_EQ(gChSetup[5].sensorID, 136);
+  int16_t most = gSignalInterface->MaxGain(5);
+  EXPECT_EQ(gChSetup[5].sensitivity, std::min<int16_t>(100, most));
+  EXPECT_EQ(gUserSamplePeriod, gSignalInterface->MinSamplePeriod(1));
+  bool sawPeriod = false;
+  for (auto& a : alerts.shown) sawPeriod |= a.params[0] == GetIndString(214, 21409);
+  EXPECT_TRUE(sawPeriod);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The digits display for real: made from the Mostrar menu, live values from
+// the simulated Heron box, its modes and alarm, and its place in documents.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+#include <filesystem>
+
+#include "../core/drivers/sim_port.h"
+#include "../core/shell/recording_alert_sink.h"
+#include "acquisition/data_cache.h"
+#include "acquisition/run.h"
+#include "document/document.h"
+#include "drivers/heron.h"
+#include "drivers/serial_link.h"
+#include "display_probe.h"
+#include "gui/display_kinds.h"
+#include "gui/document_commands.h"
+#include "gui/experiment_commands.h"
+#include "gui/main_window.h"
+#include "gui/qt_seams.h"
+#include "gui_test_util.h"
+#include "platform/port_list.h"
+#include "platform/temp_files.h"
+#include "setup/sampling.h"
+#include "setup/sensor_catalogue.h"
+#include "setup/setup_globals.h"
+#include "shell/app_state.h"
+#include "shell/drawing_objects.h"
+
+namespace fs = std::filesystem;
+
+class DigitsTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() {
+    CreateDrawingObjects();
+    InstallQtSeams();
+    dir_ = fs::temp_directory_path() / ("tarnwick-gui-digits-" + std::to_string(QCoreApplication::applicationPid()));
+    fs::create_directories(dir_);
+    SetTempDirectory(dir_.string());
+  }
+  void cleanupTestCase() {
+    SetTempDirectory("");
+    fs::remove_all(dir_);
+  }
+  void init() {
+    ResetAppState();
+    ResetSetupGlobals();
+    InitChannelRecords();
+    InitDataCaches();
+    QVERIFY(FindStartupSensors());
+    window_ = new MainWindow;
+    SetAlertOwner(window_);
+    InstallExperimentCommands(*window_);
+    InstallDocumentCommands(*window_);
+    InstallDisplays(*window_);
+    NewDocument(FALSE);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    SetAlertSink(&alerts_);
+  }
+  void cleanup() {
+    StopExperiment();
+    NewDocument(FALSE);
+    InstallQtSeams();
+    delete gSignalInterface;
+    gSignalInterface = nullptr;
+    CloseCommPort();
+    SetSerialPortFactory(nullptr);
+    SetConfiguredPorts({});
+    gDocDirty = FALSE;
+    delete window_;
+    alerts_ = RecordingAlertSink{};
+  }
+
+  void menuEntriesAndUniqueTitles() {
+    QVERIFY(PlugSensor(4, 128, 2));
+    QMenu* menu = window_->Popup(3);
+    int before = menu->actions().size();
+    window_->DoCommand(13201);
+    window_->DoCommand(13201);
+    QCOMPARE(DisplayCount(), 2);
+    DisplayWindow* first = FirstDisplay();
+    QCOMPARE(DisplayMenuId(first), 13211);
+    QCOMPARE(menu->actions().size(), before + 3);  // a separator, then one entry each
+    QVERIFY(menu->actions()[before]->isSeparator());
+    QCOMPARE(QString::fromStdString(DisplayTitle(first)), QString("Voltaje (V)"));
+    QAction* second = window_->findChild<QAction*>("cmd13212");
+    QVERIFY(second);
+    QCOMPARE(second->text(), QString("Voltaje (V)2"));
+    DeleteDisplay(first);
+    DeleteDisplay(FirstDisplay());
+    QCOMPARE(DisplayCount(), 0);
+    QCOMPARE(menu->actions().size(), before);  // the separator went with the last one
+  }
+
+  void theInputMenuAndTheDialog() {
+    QVERIFY(PlugSensor(4, 128, 2));
+    DisplayWindow* digits = NewDigitsFromMenu();
+    QWidget* frame = DisplayFrame(digits);
+    // The input button's menu: "Sin Entrada" leaves the display without input.
+    QWidget* panel = DisplayClient(digits)->findChild<QWidget*>("panel501");
+    QWidget* button = panel ? panel->findChild<QWidget*>("1") : nullptr;
+    QVERIFY(button);
+    QTimer::singleShot(80, [] {
+      QWidget* popup = QApplication::activePopupWidget();
+      auto* menu = qobject_cast<QMenu*>(popup);
+      if (!menu) return;
+      QAction* last = menu->actions().last();
+      menu->setActiveAction(last);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTRY_COMPARE(QString::fromStdString(DisplayTitle(digits)), QString::fromUtf8("Dígitos"));
+    QCOMPARE(FirstInputChannel(digits), -1);
+
+    // The dialog: what it does not allow is held to its limits.
+    DialogScript script;
+    script.steps = {{"dialog131", [](QWidget* d) {
+                       SaveScreenshot(d, "digits_dialog_131");
+                       d->findChild<QLineEdit*>("13106")->setText("Mi medidor");
+                       d->findChild<QLineEdit*>("13110")->setText("0");
+                       d->findChild<QLineEdit*>("13112")->setText("12");
+                       d->findChild<QAbstractButton*>("13108")->setChecked(true);
+                       QTest::mouseClick(d->findChild<QPushButton*>("1"), Qt::LeftButton);
+                     }}};
+    script.Start();
+    window_->DoCommand(13208);  // "Ajustar ventana activa..."
+    DigitsState s = GetDigits(digits);
+    QCOMPARE(s.integerDigits, int16_t(1));
+    QCOMPARE(s.decimalDigits, int16_t(8));
+    QCOMPARE(s.dataType, int16_t(1));
+    QCOMPARE(QString::fromStdString(DisplayTitle(digits)), QString("Mi medidor"));
+    QVERIFY(frame);
+  }
+
+  void liveValuesModesAndTheAlarm() {
+    auto box = Connect();
+    QVERIFY(PlugSensor(4, 128, 2));
+    gUserSamplePeriod = 10000;
+    DisplayWindow* digits = NewDigitsFromMenu();
+    QVERIFY(digits);
+    StartExperiment(kMonitor);
+    QVERIFY(gSampling);
+    Pump(400);
+    QVERIFY(GetDigits(digits).shownValue != 99999999.0);
+    QVERIFY(std::fabs(GetDigits(digits).shownValue) <= 2.5);
+    SaveScreenshot(DisplayFrame(digits), "digits_during_a_run");
+    StopExperiment();
+
+    // The largest value counts every value of the run, drawn or not.
+    DigitsState s = GetDigits(digits);
+    s.dataType = 1;
+    s.decimalDigits = 3;
+    SetDigits(digits, s);
+    StartExperiment(kMonitor);
+    Pump(1100);  // more than one period of the 1 Hz sine
+    StopExperiment();
+    double largest = GetDigits(digits).shownValue;
+    QVERIFY2(std::fabs(largest - 2.5) < 0.01, qPrintable(QString::number(largest)));
+
+    // The alarm at 0 V flashes and beeps each time the sine crosses it.
+    s = GetDigits(digits);
+    s.dataType = 0;
+    s.alarmOn = true;
+    s.alarmValue = 0.0;
+    SetDigits(digits, s);
+    alerts_.beeps = 0;
+    StartExperiment(kMonitor);
+    Pump(1700);  // crossings at 0.5, 1.0 and 1.5 s
+    StopExperiment();
+    QVERIFY2(alerts_.beeps >= 2, qPrintable(QString::number(alerts_.beeps)));
+  }
+
+  void digitsTravelInTheDocument() {
+    QVERIFY(PlugSensor(4, 128, 2));
+    DisplayWindow* digits = NewDigitsFromMenu();
+    DigitsState s = GetDigits(digits);
+    s.dataType = 2;
+    s.integerDigits = 3;
+    s.decimalDigits = 4;
+    s.alarmOn = true;
+    s.alarmValue = 1.25;
+    SetDigits(digits, s);
+    std::string path = (dir_ / "digitos.TWX").string();
+    QCOMPARE(SaveDocument(FALSE, path.c_str()), int16_t(0));
+    NewDocument(FALSE);
+    QCOMPARE(DisplayCount(), 0);
+    QCOMPARE(OpenDocument(FALSE, path.c_str()), int16_t(0));
+    QCOMPARE(DisplayCount(), 1);
+    DisplayWindow* back = FirstDisplay();
+    DigitsState t = GetDigits(back);
+    QCOMPARE(t.dataType, int16_t(2));
+    QCOMPARE(t.integerDigits, int16_t(3));
+    QCOMPARE(t.decimalDigits, int16_t(4));
+    QVERIFY(t.alarmOn);
+    QCOMPARE(t.alarmValue, 1.25);
+    QCOMPARE(FirstInputChannel(back), 4);
+    QCOMPARE(QString::fromStdString(FirstInputName(back)), QString("Voltaje"));
+    QCOMPARE(QString::fromStdString(DisplayTitle(back)), QString("Voltaje (V)"));
+
+    // Digit counts the dialog would not allow are held to its limits.
+    std::string odd = (dir_ / "raro.TWX").string();
+    FILE* f = std::fopen(odd.c_str(), "wb");
+    std::fputs("0900 500\r0901 Raro\r09FF\r0A01 0\r0A02 12\r0A03 9\rFFFF\rFFFF\r", f);
+    std::fclose(f);
+    QCOMPARE(OpenDocument(FALSE, odd.c_str()), int16_t(0));
+    t = GetDigits(FirstDisplay());
+    QCOMPARE(t.integerDigits, int16_t(1));
+    QCOMPARE(t.decimalDigits, int16_t(8));
+    QCOMPARE(t.dataType, int16_t(0));
+    QCOMPARE(QString::fromStdString(DisplayTitle(FirstDisplay())), QString("Raro"));
+  }
+
+ private:
+  std::shared_ptr<boxsim::HeronSimulator> Connect() {
+    boxsim::HeronConfig config;
+    config.analogFromRunStart = true;
+    config.signals.analog[0] = {boxsim::Waveform::kSine, 2.5, 1.0, 0.0};
+    auto box = std::make_shared<boxsim::HeronSimulator>(config);
+    SetSerialPortFactory([box] { return std::make_unique<SimulatedHeronPort>(box); });
+    SetConfiguredPorts({"/dev/simulated"});
+    gSignalInterface = new Heron;
+    gSignalInterface->ConnectWithProgress();
+    return box;
+  }
+  void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (gSampling && t.elapsed() < ms) {
+      DoExperimentCycle();
+      QCoreApplication::processEvents();
+      QTest::qWait(5);
+    }
+  }
+  MainWindow* window_ = nullptr;
+  RecordingAlertSink alerts_;
+  fs::path dir_;
+};
+
+QTEST_MAIN(DigitsTest)
+#include "digits_test.moc"

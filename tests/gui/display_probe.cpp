@@ -1,0 +1,53 @@
+#include "display_probe.h"
+
+#include <QMdiSubWindow>
+
+#include "gui/digits_window.h"
+#include "gui/display_window.h"
+#include "setup/ch_setup.h"
+#include "shell/text_encoding.h"
+
+DisplayWindow* NewDigitsFromMenu() { return NewMenuDisplay(13201); }
+int DisplayMenuId(DisplayWindow* d) { return d ? d->GetMenuItem() : 0; }
+std::string DisplayTitle(DisplayWindow* d) { return d ? Cp1252ToUtf8(d->Title()) : std::string(); }
+QWidget* DisplayFrame(DisplayWindow* d) { return d ? d->Frame() : nullptr; }
+QWidget* DisplayClient(DisplayWindow* d) { return d ? d->Client() : nullptr; }
+
+int DisplayCount() {
+  int n = 0;
+  for (Display* d = gDisplayList; d; d = d->GetNext()) ++n;
+  return n;
+}
+
+DisplayWindow* FirstDisplay() { return dynamic_cast<DisplayWindow*>(gDisplayList); }
+void DeleteDisplay(DisplayWindow* d) { delete d; }
+
+DigitsState GetDigits(DisplayWindow* d) {
+  DigitsState s;
+  auto* g = dynamic_cast<Digits*>(d);
+  if (!g) return s;
+  const DigitsModel& m = g->Model();
+  s = {m.dataType, m.integerDigits, m.decimalDigits, m.alarmOn != FALSE, m.alarmValue, m.shownValue};
+  return s;
+}
+
+void SetDigits(DisplayWindow* d, const DigitsState& s) {
+  auto* g = dynamic_cast<Digits*>(d);
+  if (!g) return;
+  DigitsModel& m = g->Model();
+  m.dataType = s.dataType;
+  m.integerDigits = s.integerDigits;
+  m.decimalDigits = s.decimalDigits;
+  m.alarmOn = s.alarmOn ? TRUE : FALSE;
+  m.alarmValue = s.alarmValue;
+  g->drawInterval = m.DrawInterval();
+  g->Reset(FALSE);
+}
+
+std::string DigitsText(DisplayWindow* d) {
+  auto* g = dynamic_cast<Digits*>(d);
+  return g ? g->ShownText() : std::string();
+}
+
+int FirstInputChannel(DisplayWindow* d) { return d && d->Inputs()[0].channel ? d->Inputs()[0].channel->channelIndex : -1; }
+std::string FirstInputName(DisplayWindow* d) { return d ? Cp1252ToUtf8(d->Inputs()[0].name) : std::string(); }

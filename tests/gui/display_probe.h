@@ -1,0 +1,31 @@
+// What the GUI tests look at in displays, in plain types: a file that
+// includes <QApplication> (as every Qt test does) cannot see the Display
+// class on X11, so the looking happens in display_probe.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class DisplayWindow;
+class QWidget;
+
+struct DigitsState {
+  int16_t dataType = 0, integerDigits = 2, decimalDigits = 1;
+  bool alarmOn = false;
+  double alarmValue = 0, shownValue = 0;
+};
+
+DisplayWindow* NewDigitsFromMenu();
+int DisplayMenuId(DisplayWindow* d);
+std::string DisplayTitle(DisplayWindow* d);  // UTF-8
+QWidget* DisplayFrame(DisplayWindow* d);
+QWidget* DisplayClient(DisplayWindow* d);
+int DisplayCount();
+DisplayWindow* FirstDisplay();
+void DeleteDisplay(DisplayWindow* d);
+DigitsState GetDigits(DisplayWindow* d);
+void SetDigits(DisplayWindow* d, const DigitsState& s);
+std::string DigitsText(DisplayWindow* d);
+// The channel record and measurement name of the display's first input.
+int FirstInputChannel(DisplayWindow* d);
+std::string FirstInputName(DisplayWindow* d);

@@ -1,0 +1,106 @@
+// The File menu's document commands through the real file dialogs: save as,
+// new, open again, and the document's name on screen.
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+
+#include "acquisition/data_cache.h"
+#include "document/document.h"
+#include "gui/document_commands.h"
+#include "gui/experiment_commands.h"
+#include "gui/main_window.h"
+#include "gui/qt_seams.h"
+#include "gui_test_util.h"
+#include "platform/temp_files.h"
+#include "setup/ch_setup.h"
+#include "setup/sensor_catalogue.h"
+#include "shell/app_state.h"
+#include "shell/drawing_objects.h"
+#include "shell/text_encoding.h"
+
+namespace fs = std::filesystem;
+
+class DocumentCommandsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() {
+    CreateDrawingObjects();
+    InstallQtSeams();
+    dir_ = fs::temp_directory_path() / ("tarnwick-gui-doc-" + std::to_string(QCoreApplication::applicationPid()));
+    fs::create_directories(dir_ / "tmp");
+    SetTempDirectory((dir_ / "tmp").string());
+  }
+  void cleanupTestCase() {
+    SetTempDirectory("");
+    fs::remove_all(dir_);
+  }
+  void init() {
+    ResetAppState();
+    InitChannelRecords();
+    InitDataCaches();
+    QVERIFY(FindStartupSensors());
+    window_ = new MainWindow;
+    SetAlertOwner(window_);
+    InstallExperimentCommands(*window_);
+    InstallDocumentCommands(*window_);
+    NewDocument(FALSE);
+    std::snprintf(gDocPath, sizeof gDocPath, "%s", dir_.c_str());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+  }
+  void cleanup() {
+    gDocDirty = FALSE;
+    delete window_;
+  }
+
+  void theNameOnScreenKeepsItsAccent() {
+    QCOMPARE(window_->windowTitle(), QString::fromUtf8("Tarnwick - sntítulo.TWX"));
+    QVERIFY(window_->Action(12905)->isEnabled());
+    QVERIFY(!window_->Action(12907)->isEnabled());  // nothing to go back to yet
+  }
+
+  void saveAsNewAndOpenThroughTheDialogs() {
+    QVERIFY(PlugSensor(4, 146, 2));  // "Presión"
+    QString path = QString::fromStdString((dir_ / "presión.TWX").string());
+    int dialogs = 0;
+    QTimer answer;
+    answer.setInterval(30);
+    connect(&answer, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      if (++dialogs == 1) SaveScreenshot(d, "save_document_dialog");
+      // As a user does: the name typed into the dialog's field, then accepted.
+      if (auto* name = d->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+      QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    answer.start();
+    window_->DoCommand(12906);  // "Guardar Como..."
+    QCOMPARE(dialogs, 1);
+    QVERIFY(fs::exists(path.toStdString()));
+    QCOMPARE(QString::fromUtf8(gDocName), QString::fromUtf8("presión.TWX"));
+    QCOMPARE(window_->windowTitle(), QString::fromUtf8("Tarnwick - presión.TWX"));
+    QVERIFY(window_->Action(12907)->isEnabled());
+
+    window_->DoCommand(12901);  // "Nuevo": nothing changed, nothing asked
+    QCOMPARE(gChSetup[4].plugIconID, int16_t(0));
+    QVERIFY(!window_->Action(12907)->isEnabled());
+
+    window_->DoCommand(12902);  // "Abrir..."
+    answer.stop();
+    QCOMPARE(dialogs, 2);
+    QCOMPARE(gChSetup[4].sensorID, int16_t(146));
+    QCOMPARE(QString::fromStdString(Cp1252ToUtf8(gChSetup[4].measurementName)), QString::fromUtf8("Presión"));
+    QCOMPARE(QString::fromUtf8(gDocName), QString::fromUtf8("presión.TWX"));
+  }
+
+ private:
+  MainWindow* window_ = nullptr;
+  fs::path dir_;
+};
+
+QTEST_MAIN(DocumentCommandsTest)
+#include "document_commands_test.moc"

@@ -1,0 +1,256 @@
+// The setup window for real: each box model's picture, a sensor dragged
+// onto a channel with the mouse, a digits display dropped on it, a run
+// recorded and deleted from the data list, and the whole experiment saved
+// and opened again; then the same from start-up with the box simulator.
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+
+#include "../core/fake_box.h"
+#include "acquisition/data_cache.h"
+#include "acquisition/data_set.h"
+#include <memory>
+#include "acquisition/run.h"
+#include "display_probe.h"
+#include "document/document.h"
+#include "drivers/heron.h"
+#include "gui/display_kinds.h"
+#include "gui/document_commands.h"
+#include "gui/experiment_commands.h"
+#include "gui/list_helpers.h"
+#include "gui/main_window.h"
+#include "gui/qt_seams.h"
+#include "gui/setup_window.h"
+#include "gui/startup.h"
+#include "gui_test_util.h"
+#include "platform/temp_files.h"
+#include "setup/ch_setup.h"
+#include "setup/sensor_catalogue.h"
+#include "setup/setup_globals.h"
+#include "shell/app_state.h"
+#include "shell/drawing_objects.h"
+
+namespace fs = std::filesystem;
+
+#define ASSERT_SETUP() QVERIFY(gSetup && !gSetup->Exception())
+
+namespace {
+
+// A box of one model with its picture and channel icons, and no wire.
+class PictureBox : public FakeBox {
+ public:
+  explicit PictureBox(int16_t model) : FakeBox(model) {
+    static const int16_t pictures[] = {0, 132, 134, 135, 136};
+    pictureId = pictures[model];
+    connected = 1;
+  }
+  int16_t GetIconID(uint8_t channel) override {
+    static const int16_t icons[9] = {418, 419, 420, 421, 404, 405, 406, 407, 407};
+    if (channel >= 9) return 0;
+    if (channel < 4 && channel >= NumDigital()) return 0;
+    if (channel >= 7 && !HasAnalogOutput()) return 0;
+    return icons[channel];
+  }
+};
+
+QWidget* BoxPanel() { return gSetup ? gSetup->GetPanelWindowHandle(852) : nullptr; }
+
+QPoint Centre(const Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+// Presses on item `item` of the box panel and, inside the drag that press
+// starts, moves to `to` and lets go there.
+void Drag(int item, QPoint to) {
+  QWidget* panel = BoxPanel();
+  QWidget* source = gSetup->GetPanelItemWindowHandle(ItemRef(852, item));
+  QTimer::singleShot(60, [panel, to] { QTest::mouseMove(panel, to); });
+  QTimer::singleShot(120, [panel, to] { QTest::mouseRelease(panel, Qt::LeftButton, Qt::NoModifier, to); });
+  QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+}
+
+// The chooser's line for `id`, then "Aceptar".
+void PickInChooser(QWidget* d, int id) {
+  auto* list = d->findChild<QListWidget*>("14502");
+  for (int i = 0; list && i < list->count(); ++i)
+    if (list->item(i)->data(kListValueRole).toInt() == id) list->setCurrentRow(i);
+  QTest::mouseClick(d->findChild<QPushButton*>("1"), Qt::LeftButton);
+}
+
+}  // namespace
+
+class SetupWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() {
+    CreateDrawingObjects();
+    InstallQtSeams();
+    dir_ = fs::temp_directory_path() / ("tarnwick-gui-setup-" + std::to_string(QCoreApplication::applicationPid()));
+    fs::create_directories(dir_ / "tmp");
+    SetTempDirectory((dir_ / "tmp").string());
+  }
+  void cleanupTestCase() {
+    SetTempDirectory("");
+    fs::remove_all(dir_);
+  }
+
+  void eachBoxModelsPicture() {
+    const char* names[] = {"", "kite", "wren", "heron", "egret"};
+    for (int16_t model : {kKite, kWren, kHeron, kEgret}) {
+      Open(new PictureBox(model));
+      ASSERT_SETUP();
+      if (model != kWren) QVERIFY(PlugSensor(0, 131, BoxNumDigital()));  // a photogate
+      QVERIFY(PlugSensor(4, 128, BoxNumDigital()));
+      gSetup->Reset();
+      QTest::qWait(20);
+      SaveScreenshot(gSetup->Frame(), QString("setup_window_%1").arg(names[model]));
+      QCOMPARE(gSetup->ChannelRect(4).left >= 0, true);
+      QCOMPARE(gSetup->ChannelRect(0).left >= 0, model != kWren);
+      Close();
+    }
+  }
+
+  void dragSensorDropDigitsRecordDeleteSaveAndOpen() {
+    Open(new PictureBox(kHeron));
+    ASSERT_SETUP();
+    // The analog plug onto channel A: the chooser opens for that channel.
+    DialogScript script;
+    script.steps = {{"dialog145", [](QWidget* d) { PickInChooser(d, 128); }}};
+    script.Start();
+    Drag(8, Centre(gSetup->ChannelRect(4)));
+    QTRY_COMPARE(gChSetup[4].sensorID, int16_t(128));
+    QVERIFY(gSetup->AnalogArea().left >= 0);
+    // The digits icon onto the sensor under channel A.
+    Rect area = gSetup->AnalogArea();
+    Drag(9, QPoint(Centre(gSetup->ChannelRect(4)).x(), (area.top + area.bottom) / 2));
+    QTRY_COMPARE(DisplayCount(), 1);
+    QCOMPARE(QString::fromStdString(DisplayTitle(FirstDisplay())), QString("Voltaje (V)"));
+    SaveScreenshot(gSetup->Frame(), "setup_window_with_sensor");
+
+    // A run (the box here sends nothing, so it is an empty run), in the list.
+    StartExperiment(kRecord);
+    QVERIFY(gSampling);
+    StopExperiment();
+    auto* list = qobject_cast<QListWidget*>(gSetup->GetPanelItemWindowHandle(ItemRef(851, 7)));
+    QVERIFY(list);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QString("Pasada #1"));
+
+    std::string path = (dir_ / "montaje.TWX").string();
+    QCOMPARE(SaveDocument(FALSE, path.c_str()), int16_t(0));
+    NewDocument(FALSE);
+    QCOMPARE(DisplayCount(), 0);
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(OpenDocument(FALSE, path.c_str()), int16_t(0));
+    QCOMPARE(gChSetup[4].sensorID, int16_t(128));
+    QCOMPARE(DisplayCount(), 1);
+    QCOMPARE(list->count(), 1);
+
+    // Deleting the run from the data list, after the question.
+    list->item(0)->setSelected(true);
+    QTimer::singleShot(50, [] {
+      if (QWidget* m = QApplication::activeModalWidget()) QTest::mouseClick(m->findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    QTest::keyClick(BoxPanel(), Qt::Key_Delete);
+    QTRY_COMPARE(list->count(), 0);
+    QVERIFY(DataSetList().empty());
+    QVERIFY(!window_->Action(13118));
+    Close();
+  }
+
+  // As a user does it: the program with its simulated box, the mouse and
+  // the keys, then the experiment saved and opened again.
+  void aWholeExperimentFromStartUp() {
+    qputenv("TARNWICK_BOXSIM", TARNWICK_BOXSIM_EXE);
+    StartupOptions options;
+    options.simulateModel = "heron";
+    options.ports << "/dev/tarnwick-no-such-port";
+    auto window = InitApplication(options);
+    QVERIFY(window);
+    QVERIFY(gSignalInterface && gSignalInterface->Connected());
+    ASSERT_SETUP();
+    gUserSamplePeriod = 10000;
+    DialogScript script;
+    script.steps = {{"dialog145", [](QWidget* d) { PickInChooser(d, 128); }}};
+    script.Start();
+    Drag(8, Centre(gSetup->ChannelRect(4)));
+    QTRY_COMPARE(gChSetup[4].sensorID, int16_t(128));
+    Rect area = gSetup->AnalogArea();
+    Drag(9, QPoint(Centre(gSetup->ChannelRect(4)).x(), (area.top + area.bottom) / 2));
+    QTRY_COMPARE(DisplayCount(), 1);
+    DisplayWindow* digits = FirstDisplay();
+
+    QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
+    QVERIFY(gSampling);
+    QTest::qWait(500);
+    SaveScreenshot(DisplayFrame(digits), "digits_recording_from_startup");
+    SaveScreenshot(window.get(), "main_window_recording");
+    QTest::keyClick(window.get(), Qt::Key_Period, Qt::AltModifier);
+    QVERIFY(!gSampling);
+    QVERIFY(GetDigits(digits).shownValue != 99999999.0);
+    auto* list = qobject_cast<QListWidget*>(gSetup->GetPanelItemWindowHandle(ItemRef(851, 7)));
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QString("Pasada #1"));
+    QVERIFY(window->Action(13118));
+    QCOMPARE(window->Action(13118)->text(), QString("Pasada #1"));
+    std::unique_ptr<DataSet> run(LoadDataSet("Pasada #1"));
+    QVERIFY(run && run->UsedBytes() / 3 >= 20);
+
+    std::string path = (dir_ / "desde_el_comienzo.TWX").string();
+    QCOMPARE(SaveDocument(FALSE, path.c_str()), int16_t(0));
+    NewDocument(FALSE);
+    QCOMPARE(DisplayCount(), 0);
+    QVERIFY(!window->Action(13118));
+    QCOMPARE(OpenDocument(FALSE, path.c_str()), int16_t(0));
+    QCOMPARE(gChSetup[4].sensorID, int16_t(128));
+    QCOMPARE(DisplayCount(), 1);
+    QCOMPARE(QString::fromStdString(DisplayTitle(FirstDisplay())), QString("Voltaje (V)"));
+    QCOMPARE(list->count(), 1);
+    QVERIFY(window->Action(13118));
+    std::unique_ptr<DataSet> again(LoadDataSet("Pasada #1"));
+    QVERIFY(again);
+    QCOMPARE(again->UsedBytes(), run->UsedBytes());
+    SaveScreenshot(window.get(), "main_window_after_open");
+    window.reset();
+    ShutdownApplication();
+  }
+
+ private:
+  int16_t BoxNumDigital() { return gSignalInterface ? gSignalInterface->NumDigital() : 0; }
+  void Open(SignalInterface* box) {
+    ResetAppState();
+    ResetSetupGlobals();
+    InitChannelRecords();
+    InitDataCaches();
+    QVERIFY(FindStartupSensors());
+    gSignalInterface = box;
+    window_ = new MainWindow;
+    SetAlertOwner(window_);
+    InstallExperimentCommands(*window_);
+    InstallDocumentCommands(*window_);
+    InstallDisplays(*window_);
+    InstallSetupWindow(*window_);
+    NewDocument(FALSE);
+    window_->resize(900, 700);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+  }
+  void Close() {
+    StopExperiment();
+    NewDocument(FALSE);
+    gDocDirty = FALSE;
+    delete window_;
+    window_ = nullptr;
+    delete gSignalInterface;
+    gSignalInterface = nullptr;
+  }
+  MainWindow* window_ = nullptr;
+  fs::path dir_;
+};
+
+QTEST_MAIN(SetupWindowTest)
+#include "setup_window_test.moc"
