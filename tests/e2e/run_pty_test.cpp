@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "../core/acquisition/recorded_run_check.h"
 #include "../core/acquisition/test_display.h"
 #include "../core/shell/recording_alert_sink.h"
 #include "acquisition/data_set.h"
@@ -99,21 +100,8 @@ TEST_F(RunOverPty, RecordThreeChannelsReplayThemMonitorAndRecordAgain) {
   EXPECT_EQ(DataSetList()[0].name, "Pasada #1");
 
   // The data set file: its header and every sample against the box's signals.
-  std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
-  ASSERT_TRUE(data);
-  EXPECT_EQ(data->RunNumber(), 1);
-  EXPECT_EQ(data->State().analogMask, 7);
-  EXPECT_EQ(data->State().basePeriod * data->State().periodMultiplier, 10000u);
-  ASSERT_EQ(data->UsedBytes() % 7, 0);
-  long samples = data->UsedBytes() / 7;
-  EXPECT_GE(samples, 40);
-  for (long k = 0; k < samples; ++k) {
-    const uint8_t* r = data->FirstData() + 7 * k;
-    ASSERT_EQ(r[0] & 0xF0, 0x10) << k;
-    for (int ch = 0; ch < 3; ++ch)
-      ASSERT_EQ(int16_t((r[1 + 2 * ch] << 8) | r[2 + 2 * ch]), expected->ExpectedRaw(ch, k * 0.010, 1))
-          << "sample " << k << " channel " << ch;
-  }
+  long samples = CheckThreeChannelRun(*expected, 40);
+  ASSERT_GT(samples, 0);
 
   // The live caches, then the same rebuilt from the file.
   for (int ch = 0; ch < 3; ++ch) {

@@ -3,6 +3,7 @@
 // that goes away, and the replay of a recorded run into a cache.
 #include <cmath>
 
+#include "recorded_run_check.h"
 #include "run_fixture.h"
 #include "setup/sampling.h"
 #include "calc/calculations.h"
@@ -62,22 +63,8 @@ TEST_F(Runs, ARecordedRunKeepsEveryValueAndReplaysTheSame) {
   EXPECT_EQ(gNumDataSets, 1);
   EXPECT_EQ(gRunNumber, 1);
 
-  // The file: header, then one 7-byte sample record per sample.
-  std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
-  ASSERT_TRUE(data);
-  EXPECT_EQ(data->RunNumber(), 1);
-  EXPECT_EQ(data->State().analogMask, 7);
-  EXPECT_EQ(data->State().basePeriod * data->State().periodMultiplier, 10000u);
-  ASSERT_EQ(data->UsedBytes() % 7, 0);
-  long samples = data->UsedBytes() / 7;
-  EXPECT_GE(samples, 55);
-  for (long k = 0; k < samples; ++k) {
-    const uint8_t* r = data->FirstData() + 7 * k;
-    ASSERT_EQ(r[0] & 0xF0, 0x10) << k;
-    for (int ch = 0; ch < 3; ++ch)
-      ASSERT_EQ(int16_t((r[1 + 2 * ch] << 8) | r[2 + 2 * ch]),
-                box->ExpectedRaw(ch, k * 0.010, 1)) << k;
-  }
+  long samples = CheckThreeChannelRun(*box, 55);
+  ASSERT_GT(samples, 0);
 
   // The live caches went to the display, one value a sample.
   for (int ch = 0; ch < 3; ++ch) {
@@ -414,8 +401,9 @@ TEST_F(Runs, FormulasGiveTheSameValuesLiveAndReplayed) {
     ASSERT_TRUE(cache) << i;
     std::vector<DataValue> live = Values(cache);
     ASSERT_GE(live.size(), 35u);
-    if (i == 0)
+    if (i == 0) {
       for (size_t k = 0; k < live.size(); ++k) ASSERT_NEAR(live[k].y, 2 * Expected(0, k) + 1, 1e-5) << k;
+    }
     ChSetupRec* channel = i == 0 ? nullptr : &gChSetup[5];
     ASSERT_EQ(LoadDataCache(cache->Type(), channel, cache->Name(), "Pasada #1", cache), cache);
     std::vector<DataValue> replayed = Values(cache);
