@@ -37,11 +37,11 @@ class BatchBox : public SignalInterface {
   uint32_t MaxSamplePeriod() override { return 100000000; }
   Boolean HasAnalogOutput() override { return FALSE; }
   int16_t MaxGain(uint8_t) override { return 100; }
-  int16_t StartData(uint32_t, int16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, const uint8_t*,
+  int16_t StartData(uint32_t, uint32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, const uint8_t*,
                     Boolean) override {
     return 0;
   }
-  int16_t RestartData(uint32_t, int16_t) override { return 0; }
+  int16_t RestartData(uint32_t, uint32_t) override { return 0; }
   int16_t GetData(uint8_t* buffer, int32_t& size) override {
     size_t n = std::min(batch.size(), static_cast<size_t>(size));
     std::memcpy(buffer, batch.data(), n);

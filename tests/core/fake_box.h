@@ -25,11 +25,11 @@ class FakeBox : public SignalInterface {
   uint32_t MaxSamplePeriod() override { return type == kKite || type == kWren ? 100000 : 3600000000u; }
   Boolean HasAnalogOutput() override { return type == kKite || type == kEgret ? TRUE : FALSE; }
   int16_t MaxGain(uint8_t) override { return 1; }
-  int16_t StartData(uint32_t, int16_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, const uint8_t*,
+  int16_t StartData(uint32_t, uint32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, const uint8_t*,
                     Boolean) override {
     return 0;
   }
-  int16_t RestartData(uint32_t, int16_t) override { return 0; }
+  int16_t RestartData(uint32_t, uint32_t) override { return 0; }
   int16_t GetData(uint8_t*, int32_t& size) override {
     size = 0;
     return 0;

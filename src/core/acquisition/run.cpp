@@ -235,9 +235,9 @@ void StartExperiment(int how) {
                          gStartCondValue, gStartCondSlope, state.analogMask, sens);
   box->SetStopCondition(state.basePeriod, state.periodMultiplier, gEndCondition, gEndCondChan,
                         gEndCondValue, gEndCondSlope, state.analogMask, sens);
-  int16_t started = box->StartData(state.basePeriod, static_cast<int16_t>(state.periodMultiplier),
+  int16_t started = box->StartData(state.basePeriod, state.periodMultiplier,
                                    state.analogMask, state.digitalMask, state.motionMask,
-                                   state.timingMask, state.countMask, state.analogGain, rateControlled);
+                                   state.timingMask, state.countMask, sens, rateControlled);
   if (started != 0) {
     // Nothing was sampled: the run is dropped, not saved.
     if (gReplacing) gRunNumber = gPrevRunNumber;
@@ -407,7 +407,7 @@ void ChangeClockedSampleRate(uint32_t period) {
   if (!gSampling || !gExperiment || !gSignalInterface) return;
   gExperiment->SetState(state);
   gExperiment->RestartTime();
-  gSignalInterface->RestartData(state.basePeriod, static_cast<int16_t>(state.periodMultiplier));
+  gSignalInterface->RestartData(state.basePeriod, state.periodMultiplier);
   for (Display* d = gDisplayList; d; d = d->GetNext()) {
     d->Draw(nullptr, nullptr);
     d->sweepDone = FALSE;

@@ -224,11 +224,11 @@ void Heron::BeginStream() {
   TakeSerialErrorWord();
 }
 
-int16_t Heron::StartData(uint32_t basePeriod, int16_t periodMultiplier, uint8_t analogMask,
+int16_t Heron::StartData(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t analogMask,
                          uint8_t digitalMask, uint8_t motionMask, uint8_t timingMask,
                          uint8_t countMask, const uint8_t* gains, Boolean rateControlled) {
   lastRateFlag_ = static_cast<int16_t>(rateControlled & 0xFF);
-  if (SendConfiguration(basePeriod, static_cast<uint32_t>(periodMultiplier), analogMask, gains,
+  if (SendConfiguration(basePeriod, periodMultiplier, analogMask, gains,
                         timingMask, countMask, motionMask) != 0)
     return -1;
   if (StartCondition() == kCondChannel) {
@@ -251,9 +251,9 @@ int16_t Heron::StartData(uint32_t basePeriod, int16_t periodMultiplier, uint8_t 
   return 0;
 }
 
-int16_t Heron::RestartData(uint32_t basePeriod, int16_t periodMultiplier) {
+int16_t Heron::RestartData(uint32_t basePeriod, uint32_t periodMultiplier) {
   WriteSerialByte(kStopSampleCmd);
-  if (basePeriod != 0 && SendTiming(basePeriod, static_cast<uint32_t>(periodMultiplier)) != 0)
+  if (basePeriod != 0 && SendTiming(basePeriod, periodMultiplier) != 0)
     return -1;
   BeginStream();
   if (WriteSerialByte(kStartSampleCmd) != 0) return -1;
@@ -469,10 +469,10 @@ int16_t Heron::LogBufferState(int32_t* count, int16_t* flags) {
   return 0;
 }
 
-int16_t Heron::LogEnable(uint32_t basePeriod, int16_t periodMultiplier, uint8_t analogMask,
+int16_t Heron::LogEnable(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t analogMask,
                          uint8_t digitalMask, uint8_t motionMask, uint8_t timingMask,
                          uint8_t countMask, const uint8_t* gains) {
-  if (SendConfiguration(basePeriod, static_cast<uint32_t>(periodMultiplier), analogMask, gains,
+  if (SendConfiguration(basePeriod, periodMultiplier, analogMask, gains,
                         timingMask, countMask, motionMask) != 0)
     return -1;
   if (WriteSerialByte(kStartLogCmd) != 0) return -1;

@@ -25,10 +25,10 @@ class Heron : public SignalInterface {
   int16_t GetIconID(uint8_t channel) override;
   Boolean HasInBoxTrigger() override { return TRUE; }
   Boolean HasPreTriggerData() override { return TRUE; }
-  int16_t StartData(uint32_t basePeriod, int16_t periodMultiplier, uint8_t analogMask,
+  int16_t StartData(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t analogMask,
                     uint8_t digitalMask, uint8_t motionMask, uint8_t timingMask,
                     uint8_t countMask, const uint8_t* gains, Boolean rateControlled) override;
-  int16_t RestartData(uint32_t basePeriod, int16_t periodMultiplier) override;
+  int16_t RestartData(uint32_t basePeriod, uint32_t periodMultiplier) override;
   int16_t GetData(uint8_t* buffer, int32_t& size) override;
   int16_t ReadOneAnalog(uint8_t channelBits, int gain, double* volts) override;
   int16_t StopData() override;
@@ -42,7 +42,7 @@ class Heron : public SignalInterface {
   int16_t LogStateStore(std::vector<uint8_t>&& block) override;
   int16_t LogStateRetrieve(std::vector<uint8_t>& block) override;
   int16_t LogBufferState(int32_t* count, int16_t* flags) override;
-  int16_t LogEnable(uint32_t basePeriod, int16_t periodMultiplier, uint8_t analogMask,
+  int16_t LogEnable(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t analogMask,
                     uint8_t digitalMask, uint8_t motionMask, uint8_t timingMask,
                     uint8_t countMask, const uint8_t* gains) override;
   int16_t SendLogBuffer(uint8_t countMask, uint8_t analogMask) override;

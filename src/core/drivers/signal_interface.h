@@ -70,10 +70,10 @@ class SignalInterface {
   virtual Boolean HasInBoxTrigger() { return FALSE; }
   virtual Boolean HasPreTriggerData() { return FALSE; }
   virtual Boolean BatteriesLow() { return FALSE; }
-  virtual int16_t StartData(uint32_t basePeriod, int16_t periodMultiplier, uint8_t analogMask,
+  virtual int16_t StartData(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t analogMask,
                             uint8_t digitalMask, uint8_t motionMask, uint8_t timingMask,
                             uint8_t countMask, const uint8_t* gains, Boolean rateControlled) = 0;
-  virtual int16_t RestartData(uint32_t basePeriod, int16_t periodMultiplier) = 0;
+  virtual int16_t RestartData(uint32_t basePeriod, uint32_t periodMultiplier) = 0;
   // Appends whole records; `size` holds the free bytes on entry and the
   // bytes written on return. 0, kStartConditionMet, or a message id.
   virtual int16_t GetData(uint8_t* buffer, int32_t& size) = 0;
@@ -100,7 +100,7 @@ class SignalInterface {
   virtual int16_t LogStateStore(std::vector<uint8_t>&& block) { return -1; }
   virtual int16_t LogStateRetrieve(std::vector<uint8_t>& block) { return -1; }
   virtual int16_t LogBufferState(int32_t* count, int16_t* flags) { return -1; }
-  virtual int16_t LogEnable(uint32_t basePeriod, int16_t periodMultiplier, uint8_t analogMask,
+  virtual int16_t LogEnable(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t analogMask,
                             uint8_t digitalMask, uint8_t motionMask, uint8_t timingMask,
                             uint8_t countMask, const uint8_t* gains) {
     return -1;

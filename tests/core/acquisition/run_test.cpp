@@ -5,6 +5,7 @@
 
 #include "recorded_run_check.h"
 #include "run_fixture.h"
+#include "drivers/heron_protocol.h"
 #include "setup/sampling.h"
 #include "calc/calculations.h"
 #include "setup/channel_rules.h"
@@ -188,6 +189,34 @@ TEST_F(Runs, ReplacingCancellingAndANewRunFromTheReplaceQuestion) {
   StopExperiment();
   ASSERT_EQ(DataSetList().size(), 3u);
   EXPECT_EQ(DataSetList()[2].name, "Pasada #3");
+}
+
+// The box takes each channel's sensitivity by channel, not by sample slot,
+// and a sample period of many base periods whole.
+TEST_F(Runs, TheBoxIsSetUpAsTheChannelsAre) {
+  Connect(ThreeSignals());
+  RemoveSensor(4);  // A free: B is the first sample slot
+  gChSetup[5].sensitivity = 10;
+  TestDisplay* d = new TestDisplay;
+  d->SetInput(0, &gChSetup[5], gChSetup[5].measurementName);
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  EXPECT_EQ(box->Channels().analog, heron::kAnalogBGain | heron::kAnalogC);
+  Cycle(30);
+  StopExperiment();
+  std::vector<DataValue> b = Values(d->Inputs()[0].runs[0]);
+  ASSERT_GE(b.size(), 25u);
+  const ChSetupRec& r = gChSetup[5];
+  for (size_t k = 0; k < b.size(); ++k)
+    ASSERT_NEAR(b[k].y, VoltsToValue(r, CountsToVolts(r, box->ExpectedRaw(1, k * 0.010, 10))), 1e-6) << k;
+
+  // A photogate makes the base period 100 us: 10 s is 100000 of them.
+  ASSERT_TRUE(PlugSensor(0, 131, 2));
+  gUserSamplePeriod = 10000000;
+  StartExperiment(kMonitor);
+  ASSERT_TRUE(gSampling);
+  EXPECT_EQ(box->Timing().period, 100u);
+  EXPECT_EQ(box->Timing().multiplier, 100000u);
 }
 
 TEST_F(Runs, RefusedStarts) {
