@@ -3,6 +3,7 @@
 #include <QListWidget>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -179,7 +180,10 @@ Boolean DisplayWindow::Close() {
   if (QMdiSubWindow* f = Frame()) f->hide();
   gDocDirty = TRUE;
   // Not from inside the frame's own event: the window goes a moment later.
-  QTimer::singleShot(0, [this] { delete this; });
+  // The frame as context: if something else deletes the display first,
+  // the timer goes with its frame.
+  QObject* context = Frame() ? static_cast<QObject*>(Frame()) : QCoreApplication::instance();
+  QTimer::singleShot(0, context, [this] { delete this; });
   return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include "acquisition/run.h"
 #include "document/document.h"
 #include "gui/channel_dialogs.h"
+#include "gui/experiment_commands.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
 #include "shell/app_state.h"
@@ -60,30 +61,6 @@ std::string ChooseFile(MainWindow& w, bool forSaving) {
   if (chosen.isEmpty()) return {};
   if (forSaving && !chosen.endsWith(".TWX", Qt::CaseInsensitive)) chosen += ".TWX";
   return chosen.toStdString();
-}
-
-// The Experiment menu's run items go with the runs.
-void RemoveRunItems(MainWindow& w) {
-  QMenu* menu = w.Popup(2);
-  if (!menu) return;
-  QList<QAction*> actions = menu->actions();
-  bool removed = false;
-  for (QAction* a : actions) {
-    int id = a->data().toInt();
-    if (id >= kFirstRunMenuItem && id < 13200) {
-      w.ForgetAction(id);
-      menu->removeAction(a);
-      a->deleteLater();
-      removed = true;
-    }
-  }
-  // The separator before the first run item.
-  actions = menu->actions();
-  if (removed && !actions.isEmpty() && actions.last()->isSeparator()) {
-    QAction* sep = actions.last();
-    menu->removeAction(sep);
-    sep->deleteLater();
-  }
 }
 
 void DocumentNamed(MainWindow& w) {

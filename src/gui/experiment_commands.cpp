@@ -19,6 +19,10 @@ constexpr int kSamplingCmd = 13106, kConnectCmd = 13107, kLogCmd = 13108, kCalib
 constexpr int kChangeInterfaceCmd = 13110;
 constexpr int kExperimentMenu = 2;
 
+// What the pause item's check mark shows; set only by the mode, because Qt
+// toggles a checkable item itself before its command runs.
+bool gPauseChecked = false;
+
 void SetDisplayCommands(MainWindow& w, bool on) {
   for (int id = 13201; id <= 13206; ++id) w.SetCommandEnabled(id, on);
 }
@@ -34,6 +38,7 @@ void ApplyMode(MainWindow& w, int16_t mode) {
       w.SetCommandEnabled(kMonitorCmd, usable);
       w.SetCommandEnabled(kStopCmd, false);
       w.SetCommandEnabled(kPauseCmd, false);
+      gPauseChecked = false;
       if (pause) pause->setChecked(false);
       w.SetCommandEnabled(kLogCmd, usable && box && box->SupportsLogging());
       w.SetCommandEnabled(kCalibrateCmd, usable && box && box->HasAutoCal());
@@ -45,6 +50,8 @@ void ApplyMode(MainWindow& w, int16_t mode) {
     }
     case kModeRecordButtons:
     case kModeMonitorButtons:
+      gPauseChecked = false;
+      if (pause) pause->setChecked(false);
       w.SetCommandEnabled(kStopCmd, true);
       w.SetCommandEnabled(kPauseCmd, true);
       for (int id : {kRecordCmd, kMonitorCmd, kChangeInterfaceCmd, kLogCmd, kCalibrateCmd, kConnectCmd})
@@ -52,12 +59,14 @@ void ApplyMode(MainWindow& w, int16_t mode) {
       SetDisplayCommands(w, false);
       break;
     case kModePause:
+      gPauseChecked = true;
       if (pause) pause->setChecked(true);
       w.SetCommandEnabled(kStopCmd, true);
       w.SetCommandEnabled(kRecordCmd, false);
       w.SetCommandEnabled(kMonitorCmd, false);
       break;
     case kModeResume:
+      gPauseChecked = false;
       if (pause) pause->setChecked(false);
       break;
     default:
@@ -65,25 +74,48 @@ void ApplyMode(MainWindow& w, int16_t mode) {
   }
 }
 
-// The run's item in the Experiment menu, with a separator before the first.
-void AddRunItem(MainWindow& w, size_t index) {
+}  // namespace
+
+void RemoveRunItems(MainWindow& w) {
   QMenu* menu = w.Popup(kExperimentMenu);
-  if (!menu || index >= DataSetList().size()) return;
-  const DataSetEntry& entry = DataSetList()[index];
-  bool first = true;
-  for (QAction* a : menu->actions())
-    if (a->data().toInt() >= kFirstRunMenuItem && a->data().toInt() < 13200) first = false;
-  if (first) menu->addSeparator();
-  int id = kFirstRunMenuItem - 1 + entry.runNumber;
-  QAction* a = menu->addAction(ToQString(entry.name));
-  a->setObjectName(QStringLiteral("cmd%1").arg(id));
-  a->setData(id);
-  QObject::connect(a, &QAction::triggered, &w, [&w, id] { w.DoCommand(id); });
-  w.AddAction(id, a);
-  w.RegisterCommand(id, [id] { SetAllDisplayData(id - kFirstRunMenuItem); });
+  if (!menu) return;
+  bool removed = false;
+  for (QAction* a : menu->actions()) {
+    int id = a->data().toInt();
+    if (id >= kFirstRunMenuItem && id <= kLastRunMenuItem) {
+      w.ForgetAction(id);
+      menu->removeAction(a);
+      a->deleteLater();
+      removed = true;
+    }
+  }
+  // The separator before the first run item.
+  QList<QAction*> rest = menu->actions();
+  if (removed && !rest.isEmpty() && rest.last()->isSeparator()) {
+    QAction* separator = rest.last();
+    menu->removeAction(separator);
+    separator->deleteLater();
+  }
 }
 
-}  // namespace
+// One item per run in list order, so an item's id always gives its run's
+// place in the list, also after a run was deleted.
+void SyncRunItems(MainWindow& w) {
+  RemoveRunItems(w);
+  QMenu* menu = w.Popup(kExperimentMenu);
+  const std::vector<DataSetEntry>& list = DataSetList();
+  if (!menu || list.empty()) return;
+  menu->addSeparator();
+  for (size_t i = 0; i < list.size() && kFirstRunMenuItem + static_cast<int>(i) <= kLastRunMenuItem; ++i) {
+    int id = kFirstRunMenuItem + static_cast<int>(i);
+    QAction* a = menu->addAction(ToQString(list[i].name));
+    a->setObjectName(QStringLiteral("cmd%1").arg(id));
+    a->setData(id);
+    QObject::connect(a, &QAction::triggered, &w, [&w, id] { w.DoCommand(id); });
+    w.AddAction(id, a);
+    w.RegisterCommand(id, [id] { SetAllDisplayData(id - kFirstRunMenuItem); });
+  }
+}
 
 void InstallExperimentCommands(MainWindow& w) {
   SetExperimentCycle(DoExperimentCycle);
@@ -99,9 +131,8 @@ void InstallExperimentCommands(MainWindow& w) {
   });
   // The check mark follows the mode, however the command came.
   w.RegisterCommand(kPauseCmd, [] {
-    static bool paused = false;
-    paused = gSampling && !paused;
-    SetExperimentMode(paused ? kModePause : kModeResume);
+    if (!gSampling) return;
+    SetExperimentMode(gPauseChecked ? kModeResume : kModePause);
     gDocDirty = TRUE;
   });
   w.RegisterCommand(kStopCmd, [&w] {
@@ -110,18 +141,9 @@ void InstallExperimentCommands(MainWindow& w) {
   });
   w.RegisterCommand(kConnectCmd, [&w] { ResetExperiment(&w); });
   gRunUi.setExperimentMode = [&w](int16_t mode) { ApplyMode(w, mode); };
-  gRunUi.runAdded = [&w](size_t index) { AddRunItem(w, index); };
-  gRunUi.runRemoved = [&w](int16_t run) {
-    int id = kFirstRunMenuItem - 1 + run;
-    QAction* a = w.Action(id);
-    QMenu* menu = w.Popup(kExperimentMenu);
-    if (!a || !menu) return;
-    w.ForgetAction(id);
-    menu->removeAction(a);
-    a->deleteLater();
-    QList<QAction*> rest = menu->actions();
-    if (!rest.isEmpty() && rest.last()->isSeparator()) menu->removeAction(rest.last());
-  };
+  gRunUi.runAdded = [&w](size_t) { SyncRunItems(w); };
+  gRunUi.runReplaced = [&w](size_t) { SyncRunItems(w); };
+  gRunUi.runRemoved = [&w](int16_t) { SyncRunItems(w); };
   QObject::connect(&w, &QObject::destroyed, [] { RemoveExperimentCommands(); });
   ApplyMode(w, gSignalInterface && gSignalInterface->Connected() ? kModeIdle : kModeNoInterface);
 }
@@ -129,6 +151,7 @@ void InstallExperimentCommands(MainWindow& w) {
 void RemoveExperimentCommands() {
   gRunUi.setExperimentMode = nullptr;
   gRunUi.runAdded = nullptr;
+  gRunUi.runReplaced = nullptr;
   gRunUi.runRemoved = nullptr;
   SetExperimentCycle(nullptr);
 }

@@ -6,3 +6,6 @@ class MainWindow;
 
 void InstallExperimentCommands(MainWindow& window);
 void RemoveExperimentCommands();
+// The Experiment menu's run items: none, or one per run of the data list.
+void RemoveRunItems(MainWindow& window);
+void SyncRunItems(MainWindow& window);

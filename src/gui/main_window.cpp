@@ -12,6 +12,7 @@
 #include <QProxyStyle>
 #include <QShortcut>
 
+#include "acquisition/run.h"
 #include "drivers/signal_interface.h"
 #include "gui/icons.h"
 #include "gui/panel_window.h"
@@ -142,14 +143,15 @@ MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
       w->Edit(id);
       if (id == 13001 || id == 13003 || id == 13004) gDocDirty = TRUE;
     }));
-  RegisterCommand(13106, [this] { GetSamplingOptions(FALSE, this); });
+  // View-only while runs exist: their sampling must stay as recorded.
+  RegisterCommand(13106, [this] { GetSamplingOptions(gNumDataSets != 0 ? TRUE : FALSE, this); });
   RegisterCommand(13208, onTop([](PanelWindow* w) {
     gDocDirty = TRUE;
     w->Configure();
   }));
   RegisterCommand(13209, onTop([](PanelWindow* w) {
     gDocDirty = TRUE;
-    w->Close();  // hides it; the next window becomes top and is activated
+    w->Hide();  // a display too is only hidden: its Display menu item shows it again
   }));
   RegisterCommand(12916, [this] { close(); });
 }

@@ -295,7 +295,9 @@ void PanelWindow::MakeTop() {
   frame_->raise();
 }
 
-Boolean PanelWindow::Close() {
+Boolean PanelWindow::Close() { return Hide(); }
+
+Boolean PanelWindow::Hide() {
   if (!frame_) return TRUE;
   QMdiArea* area = frame_->mdiArea();
   frame_->hide();

@@ -124,8 +124,10 @@ class PanelWindow {
   virtual void Click(const PanelMessage& msg) {}
   virtual void Type(const PanelMessage& msg) {}
   virtual void Size(const PanelMessage& msg) {}
-  // Hides the window and makes the next panel window the top one.
+  // What closing means for this window; the base hides it.
   virtual Boolean Close();
+  // Hides the window and makes the next panel window the top one.
+  Boolean Hide();
   virtual void Print() {}
   virtual void Edit(int command) {}
   virtual void Zoom(int how) {}

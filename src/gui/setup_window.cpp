@@ -470,10 +470,7 @@ void SetupWindow::Click(const PanelMessage& msg) {
         if (MainWindow* main = Patriarch()) main->DoCommand(13103);
         break;
       case kOptionsBtn:
-        if (TrackControl(msg)) {
-          GetSamplingOptions(AnyRuns() ? TRUE : FALSE, Client());
-          if (!AnyRuns()) Reset();
-        }
+        if (TrackControl(msg)) SamplingOptions();
         break;
       default:
         break;
@@ -582,6 +579,11 @@ void SetupWindow::Activate() {
   }
 }
 
+void SetupWindow::SamplingOptions() {
+  GetSamplingOptions(AnyRuns() ? TRUE : FALSE, Client());
+  if (!AnyRuns()) Reset();
+}
+
 void InstallSetupWindow(MainWindow& window) {
   delete gSetup;
   gSetup = new SetupWindow;
@@ -605,6 +607,7 @@ void InstallSetupWindow(MainWindow& window) {
     if (QMdiSubWindow* f = setup->Frame()) f->show();
     setup->MakeTop();
   };
+  window.RegisterCommand(13106, [setup] { setup->SamplingOptions(); });
   auto previousAdded = gRunUi.runAdded;
   gRunUi.runAdded = [setup, previousAdded](size_t index) {
     if (previousAdded) previousAdded(index);

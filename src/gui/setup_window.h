@@ -30,6 +30,8 @@ class SetupWindow : public PanelWindow {
   void SetExperimentMode(int16_t mode);
   void UpdateStatus(int16_t kind, int16_t percent);
   void RefreshDataList();
+  // The sampling options, view-only while runs exist; the picture follows.
+  void SamplingOptions();
 
   void UpdateControl(const PanelMessage& msg, Dc& dc) override;
   void Click(const PanelMessage& msg) override;

@@ -218,6 +218,54 @@ class DigitsTest : public QObject {
     QCOMPARE(QString::fromStdString(DisplayTitle(FirstDisplay())), QString("Raro"));
   }
 
+  // The Experiment menu: its run items follow the data list, a pause after
+  // a run that ended paused pauses, and hiding a display keeps it.
+  void theExperimentMenuRunsPauseAndHiding() {
+    auto box = Connect();
+    QVERIFY(PlugSensor(4, 128, 2));
+    gUserSamplePeriod = 10000;
+    for (int run = 0; run < 3; ++run) {
+      StartExperiment(kRecord);
+      QVERIFY(gSampling);
+      Pump(60);
+      StopExperiment();
+    }
+    auto item = [this](int id) -> QString {
+      QAction* a = window_->Action(id);
+      return a ? a->text() : QString();
+    };
+    QCOMPARE(item(13120), QString("Pasada #3"));
+    DeleteRun("Pasada #1");
+    QCOMPARE(item(13118), QString("Pasada #2"));
+    QCOMPARE(item(13119), QString("Pasada #3"));
+    QVERIFY(!window_->Action(13120));
+
+    for (int run = 0; run < 2; ++run) {
+      StartExperiment(kMonitor);
+      QVERIFY(gSampling);
+      window_->DoCommand(13103);
+      QVERIFY(box->Paused());
+      QVERIFY(window_->Action(13103)->isChecked());
+      StopExperiment();  // while paused
+      QVERIFY(!window_->Action(13103)->isChecked());
+    }
+    StartExperiment(kMonitor);
+    window_->DoCommand(13103);
+    window_->DoCommand(13103);
+    QVERIFY(!box->Paused());
+    StopExperiment();
+
+    DisplayWindow* digits = NewDigitsFromMenu();
+    QVERIFY(DisplayFrame(digits)->isVisible());
+    alerts_.shown.clear();
+    window_->DoCommand(13209);  // "Ocultar ventana activa..."
+    QVERIFY(alerts_.shown.empty());
+    QCOMPARE(DisplayCount(), 1);
+    QVERIFY(!DisplayFrame(digits)->isVisible());
+    window_->DoCommand(DisplayMenuId(digits));
+    QVERIFY(DisplayFrame(digits)->isVisible());
+  }
+
  private:
   std::shared_ptr<boxsim::HeronSimulator> Connect() {
     boxsim::HeronConfig config;

@@ -58,6 +58,7 @@ extern RunUi gRunUi;
 
 constexpr int16_t kRecord = 1, kMonitor = 2;
 constexpr int16_t kFirstRunMenuItem = 13118;
+constexpr int16_t kLastRunMenuItem = 13199;
 
 void StartExperiment(int how);
 void DoExperimentCycle();
