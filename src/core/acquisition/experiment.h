@@ -29,7 +29,9 @@ constexpr int kMaxInputs = 32;
 constexpr int kHistorySize = 16;
 constexpr int kMaxCalcInputs = 10;
 constexpr int kMaxDisplayLinks = 5;
-constexpr int kCompileStackDepth = 8;
+// Each formula being compiled waits as an input to be, so the input list
+// bounds how deep calculations may name calculations.
+constexpr int kCompileStackDepth = kMaxInputs;
 
 struct ExpInput {
   int16_t type = kInputEnd;

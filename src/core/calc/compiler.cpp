@@ -23,6 +23,12 @@ namespace {
 
 constexpr double kNearZero = 2.220446049250313e-16;
 constexpr double kPi = 3.141592654;  // the language's pi, not the full constant
+
+// The whole count a history function's argument asks for; NaN asks for none.
+long WholeCount(double n) {
+  if (std::isnan(n)) return 0;
+  return static_cast<long>(std::trunc(std::clamp(n, -1e9, 1e9)));
+}
 constexpr int kStackDepth = 150;
 constexpr double kNoEarliest = 99999999.0;
 
@@ -345,14 +351,15 @@ Boolean EvaluateCalc(ExpInput* input, uint32_t N, double P, uint8_t K, double* v
           case kFnSmooth: {
             double n = stack.Pop();
             if (X.numValues < 2) return previous();
-            long k = static_cast<long>(std::trunc(std::clamp(n, -1e9, 1e9)));
+            long k = WholeCount(n);
             k = std::min<long>(k, static_cast<long>(X.numValues));
             k = std::min<long>(k, kHistorySize);
             k = std::max<long>(k, nextType == kFnDerivative ? 2 : 1);
             const auto& E = newest(static_cast<int>(k));
             if (nextType == kFnDerivative) {
               double dt = X.time - E.time;
-              stack.Push(dt != 0.0 ? (X.value - E.value) / dt : 0.0);
+              if (dt == 0.0) return previous();  // a division fault: the value is dropped
+              stack.Push((X.value - E.value) / dt);
             } else {
               double sum = 0.0;
               for (int i = 1; i <= k; ++i) sum += newest(i).value;
@@ -364,7 +371,7 @@ Boolean EvaluateCalc(ExpInput* input, uint32_t N, double P, uint8_t K, double* v
           case kFnWhen: stack.Push(X.time); span(X.time, X.time); break;
           case kFnLast: {
             double n = stack.Pop();
-            long k = static_cast<long>(std::trunc(std::clamp(n, -1e9, 1e9)));
+            long k = WholeCount(n);
             k = std::clamp<long>(k, 1, 15);
             if (X.numValues < 2 || static_cast<long>(X.numValues) - 1 < k) return previous();
             const auto& E = newest(static_cast<int>(k + 1));

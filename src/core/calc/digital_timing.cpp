@@ -84,7 +84,7 @@ Boolean DigitalTimeCount(ExpInput* input, uint8_t kind, uint8_t levels, uint8_t 
         ++shifts;
       }
       uint8_t wanted = static_cast<uint8_t>(Levels(step) << shifts);
-      if (!(mask & changed) || (levels & mask) != (wanted & mask)) return FALSE;
+      if (!(mask & changed) || (levels & mask) != wanted) return FALSE;
       if (in.stepPos == 0) in.startCount = N;
       if (++in.stepPos < in.stepCount) return FALSE;
       double v = static_cast<double>(N - in.startCount) * tick;

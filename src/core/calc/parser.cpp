@@ -272,8 +272,8 @@ Outcome Postfix(const char* selfName, const char* postfix) {
     }
     if (fragments.Overflowed()) return Refuse(kMsgTooComplex);
   }
-  // Only parentheses and commas: there is nothing to compute.
-  if (fragments.Count() == 0) return anyToken ? Refuse(kMsgIncomplete) : Refuse();
+  // Only parentheses and commas leave no fragment: not one, so refused alike.
+  if (fragments.Count() == 0) return anyToken ? Refuse(kMsgTooManyOperands) : Refuse();
   if (fragments.Count() != 1) return Refuse(kMsgTooManyOperands);
   const char* t;
   fragments.Pop(&t);

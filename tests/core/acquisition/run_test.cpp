@@ -456,4 +456,24 @@ TEST_F(Runs, AFormulaThatUsesItselfIsRefused) {
   Calculations().clear();
 }
 
+// A chain of calculations, each naming the one before, as deep as the
+// calculator lets a user build it.
+TEST_F(Runs, CalculationsNamingCalculationsCompileDeep) {
+  Connect(ThreeSignals());
+  Calculations() = {CalcRec{"c1", "", "", "%A"}};
+  for (int i = 2; i <= 12; ++i) {
+    CalcRec c;
+    std::snprintf(c.shortName, sizeof c.shortName, "c%d", i);
+    std::snprintf(c.expression, sizeof c.expression, "c%d+1", i - 1);
+    Calculations().push_back(c);
+  }
+  SampleState s;
+  Experiment e(s);
+  ASSERT_NE(e.AddInput(kInputCalculation, nullptr, "c12", nullptr, nullptr, nullptr), nullptr);
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_EQ(e.Inputs().size(), 13u);  // channel A, then c1 to c12 in dependency order
+  EXPECT_STREQ(e.Inputs().back().name, "c12");
+  Calculations().clear();
+}
+
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(Formulas, PostfixToInfix) {
       {"+", kConvertInvalid, "Falta el segundo operando para los porcentajes '+'."},
       {"x seno seno potencia", kConvertInvalid, "Demasiado pocas razones para porcentajes 'potencia'."},
       {"q 1 +", kConvertInvalid, "Función o entrada desconocida 'q'."},
-      {"( , )", kConvertInvalid, "Formula Incompleta."},
+      {"( , )", kConvertInvalid, "Demasiados operandos."},
       {"", kConvertInvalid, ""},
   };
   for (const Case& c : cases) {

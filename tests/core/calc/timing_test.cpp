@@ -94,6 +94,9 @@ TEST_F(Timing, CountsPerWindowEchoesAnyGateAndCounters) {
   auto gates = Feed(any, {{0x20, 0x01, 2, 100, 0}, {0x20, 0x03, 2, 130, 0}});
   ASSERT_EQ(gates.size(), 1u);
   EXPECT_DOUBLE_EQ(gates[0].second, 0.030);
+  // A step whose level bits stray outside its line never matches.
+  ExpInput stray = Measurement(gChSetup[0], 4, {0x13, kRise0});
+  EXPECT_TRUE(Feed(stray, {{0x20, 0x03, 1, 100, 0}, {0x20, 0x01, 1, 130, 0}}).empty());
 
   ExpInput counter = Measurement(gChSetup[0], 5, {kFall0});
   counter.counterIndex = 1;
