@@ -93,7 +93,10 @@ class DisplayDoc : public DocWindow {
     ApplyPanelPlacement(w_, p, behind, true);
   }
   void Save() override { w_.SaveOwn(); }
-  void Open(uint16_t tag, const std::string& text) override { w_.OpenOwn(tag, text); }
+  void Open(uint16_t tag, const std::string& text) override {
+    if (tag == 0x09FF) w_.CheckInputs();
+    w_.OpenOwn(tag, text);
+  }
   void SaveInputs() override { w_.SaveInputs(); }
   void OpenInputs(uint16_t tag, const std::string& text) override { w_.OpenInputs(tag, text); }
 
@@ -460,6 +463,23 @@ void DisplayWindow::SaveInputs() {
     if (xInput.name[0]) WriteDocRecord(0x911, xInput.name);
     runs(xInput, 0x910);
   }
+}
+
+// What a document gave that a display cannot hold becomes no input: a type
+// it never takes, or a channel input without its channel.
+void DisplayWindow::CheckInputs() {
+  auto check = [](InputRec& in) {
+    if (in.type < kNoInput || in.type > kKeyboardInput) in.type = kNoInput;
+    if (in.type == kChannelInput && !in.channel) in.type = kNoInput;
+  };
+  bool ended = false;
+  for (int i = 0; i < kDisplayInputs; ++i) {
+    check(inputs[i]);
+    // The list ends at its first empty input.
+    if (ended) inputs[i] = InputRec{};
+    ended = ended || inputs[i].type == kNoInput;
+  }
+  check(xInput);
 }
 
 void DisplayWindow::OpenInputs(uint16_t tag, const std::string& text) {

@@ -57,6 +57,7 @@ class DisplayWindow : public PanelWindow, public Display {
   virtual void OpenOwn(uint16_t tag, const std::string& text) {}
   void SaveInputs();
   void OpenInputs(uint16_t tag, const std::string& text);
+  void CheckInputs();
 
   // The run list's choice (or the last run) as `count` runs of `input`.
   void RunsFor(InputRec& input, int count);

@@ -216,6 +216,17 @@ class DigitsTest : public QObject {
     QCOMPARE(t.decimalDigits, int16_t(8));
     QCOMPARE(t.dataType, int16_t(0));
     QCOMPARE(QString::fromStdString(DisplayTitle(FirstDisplay())), QString("Raro"));
+
+    // Inputs a display cannot hold (a type it never takes, a channel input
+    // whose channel is not there) are read as none.
+    f = std::fopen(odd.c_str(), "wb");
+    std::fputs("0900 500\r0901 Raro\r0907 0\r090D 1\r0908 4\r0907 1\r090D 100\r0907 2\r090D 1\r"
+               "0908 77\r09FF\rFFFF\rFFFF\r", f);
+    std::fclose(f);
+    QCOMPARE(OpenDocument(FALSE, odd.c_str()), int16_t(0));
+    QCOMPARE(FirstInputChannel(FirstDisplay()), 4);
+    QCOMPARE(InputType(FirstDisplay(), 1), 0);
+    QCOMPARE(InputType(FirstDisplay(), 2), 0);
   }
 
   // The Experiment menu: its run items follow the data list, a pause after

@@ -28,4 +28,5 @@ void SetDigits(DisplayWindow* d, const DigitsState& s);
 std::string DigitsText(DisplayWindow* d);
 // The channel record and measurement name of the display's first input.
 int FirstInputChannel(DisplayWindow* d);
+int InputType(DisplayWindow* d, int i);
 std::string FirstInputName(DisplayWindow* d);
