@@ -83,6 +83,8 @@ void RegisterRecordedRun() {
     gRunNumber = gPrevRunNumber;
     for (size_t i = 0; i < list.size(); ++i)
       if (list[i].name == entry.name) {
+        // Only now that the new run is on disk does the old one go.
+        DeleteDataSetFile(entry.name.c_str());
         list[i] = entry;
         Call(gRunUi.runReplaced, i);
         return;
@@ -174,7 +176,8 @@ void StartExperiment(int how) {
     if (answer == 30401) {
       gPrevRunNumber = gRunNumber;
       gRunNumber = GetDataSetRunNumber(name.c_str());
-      DeleteDataSetFile(name.c_str());
+      // Its file stays until the new run is written: a run that fails to
+      // start or to be written leaves the old one as it was.
       DisposeDataSetCaches(name.c_str());
       ResetAllDisplays(FALSE);
       gReplacing = TRUE;
@@ -261,9 +264,15 @@ void StopExperiment() {
   }
   SetExperimentMode(kModeIdle);
   if (gExperimentMode == kModeRecording && gCurDataSet && gExperiment) {
-    if (gCurDataSet->Write() == 0) RegisterRecordedRun();
-    else if (gReplacing) gRunNumber = gPrevRunNumber;
-    gExperiment->ProcessCaches();
+    if (gCurDataSet->Write() == 0) {
+      RegisterRecordedRun();
+      gExperiment->ProcessCaches();
+    } else {
+      // No run: nothing may show caches of a run the list does not hold.
+      if (gReplacing) gRunNumber = gPrevRunNumber;
+      CleanupAllDisplays();
+      DisposeDataSetCaches(gCurDataSet->Name());
+    }
   }
   if (gKeyboardSampling) Call(gRunUi.closeKeyboardDialog);
   CleanupAllDisplays();

@@ -169,6 +169,21 @@ TEST_F(Runs, ReplacingCancellingAndANewRunFromTheReplaceQuestion) {
   EXPECT_EQ(alerts.shown[0].templateId, 304);
   EXPECT_EQ(alerts.shown[0].params[0], "Pasada #1");
 
+  // "Reemplazar", but the run cannot start: the old run stays whole.
+  alerts.answers = {30401};
+  SetLargestFreeBlock(64000 + 1000);
+  StartExperiment(kRecord);
+  EXPECT_FALSE(gSampling);
+  EXPECT_EQ(alerts.shown.back().templateId, 203);
+  SetLargestFreeBlock(0);
+  EXPECT_EQ(gRunNumber, 2);
+  {
+    std::unique_ptr<DataSet> kept(LoadDataSet("Pasada #1"));
+    ASSERT_TRUE(kept);
+    EXPECT_GT(kept->UsedBytes(), 0);
+  }
+  size_t files = TempFiles();
+
   alerts.answers = {30401};  // "Reemplazar": the name and run number stay
   StartExperiment(kRecord);
   ASSERT_TRUE(gSampling);
@@ -182,6 +197,7 @@ TEST_F(Runs, ReplacingCancellingAndANewRunFromTheReplaceQuestion) {
   std::unique_ptr<DataSet> replaced(LoadDataSet("Pasada #1"));
   ASSERT_TRUE(replaced);
   EXPECT_GE(replaced->UsedBytes() / 7, 18);
+  EXPECT_EQ(TempFiles(), files);  // the old run's file went with it
 
   alerts.answers = {30403};  // "Nuevo Grupo de Datos"
   StartExperiment(kRecord);
