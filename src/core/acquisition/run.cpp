@@ -58,8 +58,14 @@ void Sensitivities(uint8_t out[3]) {
     out[i] = static_cast<uint8_t>(std::max<int16_t>(gChSetup[kFirstAnalogRecord + i].sensitivity, 1));
 }
 
+// A recording that ends without its run gives its number back.
+void GiveBackRunNumber() {
+  if (gExperimentMode == kModeRecording) gRunNumber = gPrevRunNumber;
+}
+
 // The run ends without its data: a start that failed half-way.
 void AbandonRun() {
+  gExperimentMode = kModeIdle;
   CleanupAllDisplays();
   delete gCurDataSet;
   gCurDataSet = nullptr;
@@ -173,8 +179,8 @@ void StartExperiment(int how) {
       name = list[gDataListSelection].name;
       answer = ErrorAlert(304, name.c_str());
     }
+    gPrevRunNumber = gRunNumber;
     if (answer == 30401) {
-      gPrevRunNumber = gRunNumber;
       gRunNumber = GetDataSetRunNumber(name.c_str());
       // Its file stays until the new run is written: a run that fails to
       // start or to be written leaves the old one as it was.
@@ -191,7 +197,7 @@ void StartExperiment(int how) {
     }
     gCurDataSet = NewDataSet(name.c_str(), gRunNumber, &state, -1);
     if (!gCurDataSet || !gExperiment->SetupInputs(gCurDataSet->Name(), gKeyboardSampling ? TRUE : FALSE)) {
-      if (gReplacing) gRunNumber = gPrevRunNumber;
+      gRunNumber = gPrevRunNumber;
       AbandonRun();
       return;
     }
@@ -219,7 +225,9 @@ void StartExperiment(int how) {
   SetExperimentMode(static_cast<int16_t>(how));
   Call(gRunUi.updateStatus, gExperimentMode, int16_t{0});
 
-  if (gKeyboardSampling && gRunUi.openKeyboardDialog && !gRunUi.openKeyboardDialog()) {
+  // Without its dialog a keyboard run would record nothing.
+  if (gKeyboardSampling && (!gRunUi.openKeyboardDialog || !gRunUi.openKeyboardDialog())) {
+    GiveBackRunNumber();
     Call(gRunUi.stopAnalogOutput);
     AbandonRun();
     SetExperimentMode(kModeIdle);
@@ -243,7 +251,7 @@ void StartExperiment(int how) {
                                    state.timingMask, state.countMask, sens, rateControlled);
   if (started != 0) {
     // Nothing was sampled: the run is dropped, not saved.
-    if (gReplacing) gRunNumber = gPrevRunNumber;
+    GiveBackRunNumber();
     if (gKeyboardSampling) Call(gRunUi.closeKeyboardDialog);
     AbandonRun();
     ResetAllDisplays(TRUE);
@@ -269,7 +277,7 @@ void StopExperiment() {
       gExperiment->ProcessCaches();
     } else {
       // No run: nothing may show caches of a run the list does not hold.
-      if (gReplacing) gRunNumber = gPrevRunNumber;
+      GiveBackRunNumber();
       CleanupAllDisplays();
       DisposeDataSetCaches(gCurDataSet->Name());
     }

@@ -256,6 +256,22 @@ TEST_F(Runs, RefusedStarts) {
   EXPECT_EQ(alerts.shown.back().templateId, 203);
   EXPECT_EQ(gExperiment, nullptr);
   EXPECT_TRUE(DataSetList().empty());
+  SetLargestFreeBlock(0);
+
+  // Keyboard sampling without its dialog; then a run, numbered as if the
+  // refused ones had never been.
+  gKeyboardSampling = TRUE;
+  StartExperiment(kRecord);
+  EXPECT_FALSE(gSampling);
+  EXPECT_EQ(alerts.shown.back().templateId, 202);
+  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(202, 20203));
+  EXPECT_EQ(gExperimentMode, kModeIdle);
+  gKeyboardSampling = FALSE;
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  StopExperiment();
+  ASSERT_EQ(DataSetList().size(), 1u);
+  EXPECT_EQ(DataSetList()[0].name, "Pasada #1");
 }
 
 // Start and stop conditions, checked on what the run recorded.
