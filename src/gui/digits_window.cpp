@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QAbstractButton>
+#include <QTimer>
 
 #include "document/doc_records.h"
 #include "draw/draw_util.h"
@@ -148,9 +149,22 @@ void Digits::Draw(InputRec* input, DisplayValue* value) {
     gDocDirty = TRUE;
   // In the extreme modes every value arrives; the digits follow at a pace.
   uint32_t now = TickCount();
-  if (model_.dataType != kDigitsCurrent && now - lastPaint_ < kRepaintPace && lastPaint_) return;
+  QWidget* c = Client();
+  if (model_.dataType != kDigitsCurrent && now - lastPaint_ < kRepaintPace && lastPaint_) {
+    // Too soon: the digits catch up when the pace allows, even if no later
+    // value changes them.
+    if (c && !paintPending_) {
+      paintPending_ = true;
+      QTimer::singleShot(static_cast<int>(kRepaintPace - (now - lastPaint_)), c, [this, c] {
+        paintPending_ = false;
+        lastPaint_ = TickCount();
+        c->update();
+      });
+    }
+    return;
+  }
   lastPaint_ = now;
-  if (Client()) Client()->update();
+  if (c) c->update();
 }
 
 void Digits::Click(const PanelMessage& msg) {

@@ -36,6 +36,7 @@ class Digits : public DisplayWindow {
   Rect digitRect_{};
   int16_t textHeight_ = 0;
   uint32_t lastPaint_ = 0;
+  bool paintPending_ = false;  // a repaint is due at the end of the pace
   bool inverted_ = false;
 };
 

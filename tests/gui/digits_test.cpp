@@ -178,6 +178,32 @@ class DigitsTest : public QObject {
     QVERIFY2(alerts_.beeps >= 2, qPrintable(QString::number(alerts_.beeps)));
   }
 
+  // A new largest value that comes too soon after a repaint is still
+  // painted when the pace allows, though no value follows it.
+  void theLargestValueIsPaintedEvenWhenItIsTheLast() {
+    QVERIFY(PlugSensor(4, 128, 2));
+    DisplayWindow* digits = NewDigitsFromMenu();
+    DigitsState s = GetDigits(digits);
+    s.dataType = 1;
+    SetDigits(digits, s);
+    struct PaintCounter : QObject {
+      int paints = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+      }
+    } counter;
+    QWidget* client = DisplayClient(digits);
+    client->installEventFilter(&counter);
+    DrawValue(digits, 1.0);
+    QTest::qWait(20);
+    int before = counter.paints;
+    DrawValue(digits, 2.0);  // within the pace: not painted at once
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > before, 1000);
+    QCOMPARE(GetDigits(digits).shownValue, 2.0);
+    client->removeEventFilter(&counter);
+  }
+
   void digitsTravelInTheDocument() {
     QVERIFY(PlugSensor(4, 128, 2));
     DisplayWindow* digits = NewDigitsFromMenu();

@@ -52,3 +52,9 @@ std::string DigitsText(DisplayWindow* d) {
 int FirstInputChannel(DisplayWindow* d) { return d && d->Inputs()[0].channel ? d->Inputs()[0].channel->channelIndex : -1; }
 int InputType(DisplayWindow* d, int i) { return d ? d->Inputs()[i].type : -1; }
 std::string FirstInputName(DisplayWindow* d) { return d ? Cp1252ToUtf8(d->Inputs()[0].name) : std::string(); }
+
+void DrawValue(DisplayWindow* d, double value) {
+  if (!d) return;
+  DisplayValue v{0, 0, value, 0.0};
+  d->Draw(&d->Inputs()[0], &v);
+}

@@ -26,6 +26,8 @@ void DeleteDisplay(DisplayWindow* d);
 DigitsState GetDigits(DisplayWindow* d);
 void SetDigits(DisplayWindow* d, const DigitsState& s);
 std::string DigitsText(DisplayWindow* d);
+// One live value of the display's first input, as a run hands it over.
+void DrawValue(DisplayWindow* d, double value);
 // The channel record and measurement name of the display's first input.
 int FirstInputChannel(DisplayWindow* d);
 int InputType(DisplayWindow* d, int i);
