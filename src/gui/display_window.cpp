@@ -622,15 +622,6 @@ void InstallDisplayCommands(MainWindow& window) {
     DisplayWindow* w = NewDisplayOfType(type);
     return w ? &w->Doc() : nullptr;
   };
-  gDocumentHost.childWindows = [&window] {
-    std::vector<DocWindow*> out;
-    QMdiArea* area = window.Workspace();
-    if (!area) return out;
-    QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-      if (auto* d = dynamic_cast<DisplayWindow*>(PanelWindow::FromWidget(*it))) out.push_back(&d->Doc());
-    return out;
-  };
 }
 
 namespace {

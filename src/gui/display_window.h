@@ -51,6 +51,7 @@ class DisplayWindow : public PanelWindow, public Display {
   Boolean DoInputMenu(const QPoint& globalPos, InputRec* input, int16_t specialTextId);
 
   DocWindow& Doc() { return *doc_; }
+  DocWindow* DocPart() override { return doc_.get(); }
   // The display's own records after the common part, and the end of its
   // group (kDocEnd); 0x09FF opens them.
   virtual void SaveOwn() {}

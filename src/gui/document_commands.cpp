@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
 
@@ -10,6 +12,7 @@
 #include "gui/channel_dialogs.h"
 #include "gui/experiment_commands.h"
 #include "gui/main_window.h"
+#include "gui/panel_window.h"
 #include "gui/qt_text.h"
 #include "shell/app_state.h"
 #include "shell/strings.h"
@@ -76,7 +79,17 @@ void InstallDocumentCommands(MainWindow& w) {
   delete doc;
   doc = new MainWindowDoc(w);
   gDocumentHost.mainWindow = [] { return static_cast<DocWindow*>(doc); };
-  gDocumentHost.childWindows = [] { return std::vector<DocWindow*>{}; };
+  // Every window with a part in documents, the top of the Z order first.
+  gDocumentHost.childWindows = [&w] {
+    std::vector<DocWindow*> out;
+    QMdiArea* area = w.Workspace();
+    if (!area) return out;
+    QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      if (PanelWindow* p = PanelWindow::FromWidget(*it))
+        if (DocWindow* d = p->DocPart()) out.push_back(d);
+    return out;
+  };
   gDocumentHost.resetWindows = [&w] { RemoveRunItems(w); };
   gDocumentHost.documentNamed = [&w] { DocumentNamed(w); };
   gDocumentHost.chooseFile = [&w](bool forSaving) { return ChooseFile(w, forSaving); };

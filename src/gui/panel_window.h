@@ -17,6 +17,7 @@
 #include "shell/dialog_template.h"
 
 
+class DocWindow;
 class QMenu;
 class QWidget;
 class PanelWindow;
@@ -124,6 +125,8 @@ class PanelWindow {
   virtual void Click(const PanelMessage& msg) {}
   virtual void Type(const PanelMessage& msg) {}
   virtual void Size(const PanelMessage& msg) {}
+  // The window's part in documents, or nullptr when it has none.
+  virtual DocWindow* DocPart() { return nullptr; }
   // What closing means for this window; the base hides it.
   virtual Boolean Close();
   // Hides the window and makes the next panel window the top one.

@@ -618,12 +618,6 @@ void InstallSetupWindow(MainWindow& window) {
     if (type == kSetupWindowType) return &setup->Doc();
     return previousPanel ? previousPanel(type) : nullptr;
   };
-  auto previousChildren = gDocumentHost.childWindows;
-  gDocumentHost.childWindows = [setup, previousChildren, &window] {
-    std::vector<DocWindow*> out = previousChildren ? previousChildren() : std::vector<DocWindow*>{};
-    out.push_back(&setup->Doc());
-    return out;
-  };
   auto previousReset = gDocumentHost.resetWindows;
   gDocumentHost.resetWindows = [setup, previousReset] {
     if (previousReset) previousReset();

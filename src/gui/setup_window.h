@@ -52,6 +52,7 @@ class SetupWindow : public PanelWindow {
   Rect AnalogArea() const { return analogArea_; }
   int BufferPercent() const { return bufferPercent_; }
   DocWindow& Doc() { return *doc_; }
+  DocWindow* DocPart() override { return doc_.get(); }
 
  private:
   int SensorUnder(Point p, bool digital) const;

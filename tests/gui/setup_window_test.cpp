@@ -4,6 +4,8 @@
 // and opened again; then the same from start-up with the box simulator.
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -140,6 +142,8 @@ class SetupWindowTest : public QObject {
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QString("Pasada #1"));
 
+    // The setup window above the display: the document keeps that order.
+    gSetup->MakeTop();
     std::string path = (dir_ / "montaje.TWX").string();
     QCOMPARE(SaveDocument(FALSE, path.c_str()), int16_t(0));
     NewDocument(FALSE);
@@ -149,6 +153,8 @@ class SetupWindowTest : public QObject {
     QCOMPARE(gChSetup[4].sensorID, int16_t(128));
     QCOMPARE(DisplayCount(), 1);
     QCOMPARE(list->count(), 1);
+    QList<QMdiSubWindow*> order = gSetup->Frame()->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    QCOMPARE(order.last(), gSetup->Frame());
 
     // Deleting the run from the data list, after the question.
     list->item(0)->setSelected(true);
