@@ -22,6 +22,12 @@ void ApplyPanelPlacement(PanelWindow& w, const WindowPlacement& p, bool behind, 
   QMdiSubWindow* f = w.Frame();
   if (!f) return;
   if (p.left >= 0 && p.top >= 0) f->move(p.left, p.top);
+  // A window the user can size comes back at its size; the others keep theirs.
+  const PanelWindowClass* cls = FindPanelWindowClass(w.WindowType());
+  if (cls && cls->sizable && w.Client() && p.width > 0 && p.height > 0) {
+    QSize extra = f->size() - w.Client()->size();
+    f->resize(p.width + extra.width(), p.height + extra.height());
+  }
   if (!p.visible && mayHide && p.left >= 0) {
     f->hide();
     return;
