@@ -22,18 +22,23 @@ void ApplyPanelPlacement(PanelWindow& w, const WindowPlacement& p, bool behind, 
   QMdiSubWindow* f = w.Frame();
   if (!f) return;
   if (p.left >= 0 && p.top >= 0) f->move(p.left, p.top);
-  // A window the user can size comes back at its size; the others keep theirs.
-  const PanelWindowClass* cls = FindPanelWindowClass(w.WindowType());
-  if (cls && cls->sizable && w.Client() && p.width > 0 && p.height > 0) {
-    QSize extra = f->size() - w.Client()->size();
-    f->resize(p.width + extra.width(), p.height + extra.height());
-  }
   if (!p.visible && mayHide && p.left >= 0) {
     f->hide();
     return;
   }
-  if (p.maximized) f->showMaximized();
-  else if (p.minimized) f->showMinimized();
-  else f->show();
+  if (p.maximized) {
+    f->showMaximized();
+  } else if (p.minimized) {
+    f->showMinimized();
+  } else {
+    f->show();
+    // A window the user can size comes back at its size, the others keep
+    // theirs; the frame's borders are known once it is shown.
+    const PanelWindowClass* cls = FindPanelWindowClass(w.WindowType());
+    if (cls && cls->sizable && w.Client() && p.width > 0 && p.height > 0) {
+      QSize borders = f->size() - w.Client()->size();
+      f->resize(p.width + borders.width(), p.height + borders.height());
+    }
+  }
   if (behind) f->lower();
 }

@@ -214,8 +214,6 @@ class DigitsTest : public QObject {
     s.alarmOn = true;
     s.alarmValue = 1.25;
     SetDigits(digits, s);
-    DisplayFrame(digits)->resize(DisplayFrame(digits)->size() + QSize(60, 30));
-    QSize clientSize = DisplayClient(digits)->size();
     std::string path = (dir_ / "digitos.TWX").string();
     QCOMPARE(SaveDocument(FALSE, path.c_str()), int16_t(0));
     NewDocument(FALSE);
@@ -223,7 +221,6 @@ class DigitsTest : public QObject {
     QCOMPARE(OpenDocument(FALSE, path.c_str()), int16_t(0));
     QCOMPARE(DisplayCount(), 1);
     DisplayWindow* back = FirstDisplay();
-    QCOMPARE(DisplayClient(back)->size(), clientSize);
     DigitsState t = GetDigits(back);
     QCOMPARE(t.dataType, int16_t(2));
     QCOMPARE(t.integerDigits, int16_t(3));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/main_window.h"
+#include "gui/panel_placement.h"
 #include "gui/panel_window.h"
 #include "gui/qt_seams.h"
 #include "gui/qt_text.h"
@@ -234,6 +235,32 @@ class PanelWindowTest : public QObject {
     QCOMPARE(TopPanelWindow(), &a);
     // Cascade: each new window sits lower and to the right of the last.
     QVERIFY(b.Frame()->pos().y() > a.Frame()->pos().y() || b.Frame()->pos().y() == 0);
+  }
+
+  // A document's placement: a sizable window takes its saved size, a fixed
+  // one keeps its own; hidden stays hidden.
+  void placementFromADocument() {
+    TestWindow graph;
+    WindowPlacement p = PanelPlacement(graph);
+    p.left = 30;
+    p.top = 20;
+    p.width = 420;
+    p.height = 260;
+    p.visible = TRUE;
+    ApplyPanelPlacement(graph, p, false, true);
+    QCOMPARE(graph.Client()->size(), QSize(420, 260));
+    QCOMPARE(graph.Frame()->pos(), QPoint(30, 20));
+    WindowPlacement back = PanelPlacement(graph);
+    QCOMPARE(back.width, int16_t(420));
+    QCOMPARE(back.height, int16_t(260));
+
+    PanelWindow digits(kDigitsWindowType);
+    QSize fixed = digits.Client()->size();
+    ApplyPanelPlacement(digits, p, false, true);
+    QCOMPARE(digits.Client()->size(), fixed);
+    p.visible = FALSE;
+    ApplyPanelPlacement(digits, p, false, true);
+    QVERIFY(!digits.Frame()->isVisible());
   }
 
   void topPanelCommands() {
