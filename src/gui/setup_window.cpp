@@ -459,15 +459,19 @@ void SetupWindow::Click(const PanelMessage& msg) {
   if (panel == kControls) {
     ClearSensorSelection();
     switch (item) {
+      // The run buttons act when released inside them, as the menu would.
       case kRecordBtn:
       case kMonitorBtn:
-        if (MainWindow* main = Patriarch()) main->DoCommand(item == kRecordBtn ? 13101 : 13102);
+        if (TrackControl(msg))
+          if (MainWindow* main = Patriarch()) main->DoCommand(item == kRecordBtn ? 13101 : 13102);
         break;
       case kStopBtn:
-        if (MainWindow* main = Patriarch()) main->DoCommand(13104);
+        if (TrackControl(msg))
+          if (MainWindow* main = Patriarch()) main->DoCommand(13104);
         break;
       case kPauseBtn:
-        if (MainWindow* main = Patriarch()) main->DoCommand(13103);
+        if (TrackControl(msg))
+          if (MainWindow* main = Patriarch()) main->DoCommand(13103);
         break;
       case kOptionsBtn:
         if (TrackControl(msg)) SamplingOptions();
@@ -573,10 +577,9 @@ void SetupWindow::Type(const PanelMessage& msg) {
 
 void SetupWindow::Activate() {
   PanelWindow::Activate();
-  if (MainWindow* main = Patriarch()) {
-    main->SetCommandEnabled(13003, true);
-    main->SetCommandEnabled(12910, true);
-  }
+  // "Pegar" would import the clipboard as a stored column; without that
+  // import it stays greyed rather than do nothing.
+  if (MainWindow* main = Patriarch()) main->SetCommandEnabled(12910, true);
 }
 
 void SetupWindow::SamplingOptions() {

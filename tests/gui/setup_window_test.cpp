@@ -133,10 +133,26 @@ class SetupWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(DisplayTitle(FirstDisplay())), QString("Voltaje (V)"));
     SaveScreenshot(gSetup->Frame(), "setup_window_with_sensor");
 
-    // A run (the box here sends nothing, so it is an empty run), in the list.
-    StartExperiment(kRecord);
+    // The record button: let go outside it, nothing starts; inside, a run
+    // (the box here sends nothing, so it is an empty run) that the stop
+    // button ends, in the list.
+    QWidget* record = gSetup->GetPanelItemWindowHandle(ItemRef(851, 1));
+    QWidget* stop = gSetup->GetPanelItemWindowHandle(ItemRef(851, 3));
+    QVERIFY(record && stop);
+    auto releaseAt = [](QWidget* button, QPoint at) {
+      QTimer::singleShot(0, [button, at] {
+        QMouseEvent up(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &up);
+      });
+      QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
+    };
+    releaseAt(record, QPoint(400, 300));
+    QVERIFY(!gSampling);
+    releaseAt(record, QPoint(6, 6));
     QVERIFY(gSampling);
-    StopExperiment();
+    releaseAt(stop, QPoint(6, 6));
+    QVERIFY(!gSampling);
     auto* list = qobject_cast<QListWidget*>(gSetup->GetPanelItemWindowHandle(ItemRef(851, 7)));
     QVERIFY(list);
     QCOMPARE(list->count(), 1);
