@@ -594,8 +594,10 @@ void InstallSetupWindow(MainWindow& window) {
   if (setup->Exception()) return;
   if (auto* list = qobject_cast<QListWidget*>(setup->GetPanelItemWindowHandle(ItemRef(kControls, kDataList)))) {
     QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list] {
-      QList<QListWidgetItem*> chosen = list->selectedItems();
-      gDataListSelection = chosen.isEmpty() ? -1 : list->row(chosen.first());
+      // The first chosen run in list order, whatever order they were chosen in.
+      gDataListSelection = -1;
+      for (QListWidgetItem* item : list->selectedItems())
+        if (gDataListSelection < 0 || list->row(item) < gDataListSelection) gDataListSelection = list->row(item);
       if (gDataListSelection >= 0 && static_cast<size_t>(gDataListSelection) < DataSetList().size())
         ShowRunInAllDisplays(gDataListSelection);
     });
