@@ -531,3 +531,14 @@ void ResetRunState() {
   gInCycle = false;
   DataSetList().clear();
 }
+
+void ReloadCalcCaches(int16_t type, ChSetupRec* channel, const char* name) {
+  bool rebuilt = false;
+  for (DataCache* c = FirstDataCache(); c; c = c->Next()) {
+    if (!c->Match(type, channel, name)) continue;
+    std::string run = c->DataSetName();
+    LoadDataCache(type, channel, name, run.c_str(), c);
+    rebuilt = true;
+  }
+  if (rebuilt) ResetAllDisplays(TRUE);
+}

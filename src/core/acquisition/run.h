@@ -73,6 +73,9 @@ void SetExperimentMode(int16_t mode);
 // rebuilt by replaying the run's records (into `existing` when given).
 DataCache* LoadDataCache(int16_t type, ChSetupRec* channel, const char* name,
                          const char* dataSetName, DataCache* existing = nullptr);
+// Every cache of input (type, channel, name) rebuilt in place from its run,
+// after the formula it shows changed; the displays are reset if any was.
+void ReloadCalcCaches(int16_t type, ChSetupRec* channel, const char* name);
 
 // A recorded run leaves the experiment: its file, its caches (displays let
 // go of them), its data list line and its menu item.

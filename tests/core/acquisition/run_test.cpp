@@ -474,6 +474,14 @@ TEST_F(Runs, FormulasGiveTheSameValuesLiveAndReplayed) {
       ASSERT_EQ(replayed[k].y, live[k].y) << i << " " << k;
     }
   }
+
+  // The formula changes: its cache is rebuilt from the run with the new one.
+  std::strcpy(Calculations()[0].expression, "%A*3");
+  DataCache* cache = graph->Inputs()[0].runs[0];
+  ReloadCalcCaches(kCacheCalculation, nullptr, "dobleA");
+  std::vector<DataValue> changed = Values(cache);
+  ASSERT_GE(changed.size(), 35u);
+  for (size_t k = 0; k < changed.size(); ++k) ASSERT_NEAR(changed[k].y, 3 * Expected(0, k), 1e-5) << k;
   Calculations().clear();
 }
 
