@@ -13,7 +13,7 @@
 std::vector<CalcRec>& Calculations();
 const CalcRec* FindCalculation(const char* shortName);
 Boolean CalculatorIsDefined(const char* shortName);
-// The postfix form of calculation `shortName` in `postfix` (256 bytes);
+// The postfix form of calculation `shortName` in `postfix` (kConvertedTextSize bytes);
 // FALSE when it is unknown or its formula no longer converts.
 Boolean CalculatorGetExpression(const char* shortName, char* postfix);
 

@@ -10,7 +10,9 @@ enum ConvertResult : int16_t {
   kConvertConstant = 2,  // valid, names no input
 };
 
-constexpr int kConvertedTextSize = 256;  // `out` buffers: at most 254 characters and the end
+// `out` buffers, the size of a calculation's formula field: at most 254
+// characters and the end.
+constexpr int kConvertedTextSize = 255;
 
 // `selfName`: the short name of the calculation being defined, or "".
 int16_t InfixToPostfix(const char* selfName, const char* infix, char* out);
