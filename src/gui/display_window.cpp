@@ -22,6 +22,7 @@
 #include "gui/display_kinds.h"
 #include "gui/icons.h"
 #include "gui/list_helpers.h"
+#include "shell/util.h"
 #include "gui/template_dialog.h"
 #include "gui/main_window.h"
 #include "gui/panel_placement.h"
@@ -227,8 +228,8 @@ void DisplayWindow::SetDefaultInputs() {
     in.channel = &ch;
     in.name[0] = '\0';
     if (ch.sensorID && derivedInputs) {
-      if (!digital) std::snprintf(in.name, sizeof in.name, "%s", ch.measurementName);
-      else if (!ch.calcs.empty()) std::snprintf(in.name, sizeof in.name, "%s", ch.calcs[0].shortName);
+      if (!digital) CopyCString(in.name, ch.measurementName);
+      else if (!ch.calcs.empty()) CopyCString(in.name, ch.calcs[0].shortName);
     }
   };
   bool analog = false;
@@ -266,8 +267,8 @@ Boolean DisplayWindow::InputChanged(InputRec* in) {
     if (!(ch.plugIconID && ch.sensorID && CalcIndex(*in) >= 0)) {
       in->name[0] = '\0';
       if (ch.sensorID) {
-        if (ch.channelKind == kAnalogChannel) std::snprintf(in->name, sizeof in->name, "%s", ch.measurementName);
-        else if (!ch.calcs.empty()) std::snprintf(in->name, sizeof in->name, "%s", ch.calcs[0].shortName);
+        if (ch.channelKind == kAnalogChannel) CopyCString(in->name, ch.measurementName);
+        else if (!ch.calcs.empty()) CopyCString(in->name, ch.calcs[0].shortName);
       }
     }
   }
@@ -527,7 +528,7 @@ void DisplayWindow::OpenInputs(uint16_t tag, const std::string& text) {
       break;
     case 0x909: case 0x90E:  // older documents: the sensor's measurement
       if (reading_ && reading_->channel)
-        std::snprintf(reading_->name, sizeof reading_->name, "%s", reading_->channel->measurementName);
+        CopyCString(reading_->name, reading_->channel->measurementName);
       break;
     case 0x90A: case 0x90F: {  // older documents: a position in the list
       if (!reading_ || !reading_->channel) break;
@@ -535,7 +536,7 @@ void DisplayWindow::OpenInputs(uint16_t tag, const std::string& text) {
       const auto& list = reading_->channel->calcs;
       if (list.empty()) break;
       int16_t pos = std::clamp<int16_t>(GetDocShort(text), 0, static_cast<int16_t>(list.size() - 1));
-      std::snprintf(reading_->name, sizeof reading_->name, "%s", list[pos].shortName);
+      CopyCString(reading_->name, list[pos].shortName);
       break;
     }
     default:
@@ -659,7 +660,7 @@ std::vector<InputRec> ChooseDroppedInputs(int16_t inputType, int channelIndex) {
       return out;
     }
     if (ch->calcs.size() == 1) {
-      std::snprintf(in.name, sizeof in.name, "%s", ch->calcs[0].shortName);
+      CopyCString(in.name, ch->calcs[0].shortName);
       out.push_back(in);
       return out;
     }
@@ -670,7 +671,7 @@ std::vector<InputRec> ChooseDroppedInputs(int16_t inputType, int channelIndex) {
       return out;
     }
     if (ch->calcs.empty()) {
-      std::snprintf(in.name, sizeof in.name, "%s", ch->measurementName);
+      CopyCString(in.name, ch->measurementName);
       out.push_back(in);
       return out;
     }

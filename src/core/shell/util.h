@@ -1,7 +1,9 @@
 // Small helpers that the whole program shares.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "shell/boolean.h"
 
@@ -31,3 +33,12 @@ const char* GetLineToCRNL(char* out, int16_t max, const char* text);
 // Takes the next pending mouse message: FALSE for a button release or when
 // an application activation is waiting, TRUE otherwise.
 Boolean NoMouseUpInQueue();
+
+// Copies a C string into a fixed field, cutting it to fit and always ending
+// it, for names taken from wider fields.
+template <size_t N>
+void CopyCString(char (&dst)[N], const char* src) {
+  size_t n = src ? strnlen(src, N - 1) : 0;
+  std::memcpy(dst, src ? src : "", n);
+  dst[n] = '\0';
+}
