@@ -655,19 +655,23 @@ std::string DocumentPath() { return (fs::path(gDocPath) / gDocName).string(); }
 
 bool DocumentIsUntitled() { return gDocName == DefaultName(); }
 
-int16_t NewDocument(Boolean ask) {
-  if (ask && gDocDirty) {
-    std::string name = Cp(gDocName);
-    switch (ErrorAlert(301, name.c_str())) {
-      case 1:
-        if (SaveDocument(FALSE, nullptr) != 0) return 2;
-        break;
-      case 3:
-        break;
-      default:
-        return 2;
-    }
+// Asks about unsaved changes: true once they are saved or the user drops
+// them, false when the user cancels or the save fails.
+static bool ChangesSavedOrDropped() {
+  if (!gDocDirty) return true;
+  std::string name = Cp(gDocName);
+  switch (ErrorAlert(301, name.c_str())) {
+    case 1:
+      return SaveDocument(FALSE, nullptr) == 0;
+    case 3:
+      return true;
+    default:
+      return false;
   }
+}
+
+int16_t NewDocument(Boolean ask) {
+  if (ask && !ChangesSavedOrDropped()) return 2;
   ClearExperiment();
   std::snprintf(gDocName, sizeof gDocName, "%s", DefaultName().c_str());
   gDocDirty = FALSE;
@@ -701,18 +705,7 @@ int16_t SaveDocument(Boolean saveAs, const char* path) {
 int16_t OpenDocument(Boolean ask, const char* path) {
   std::string source;
   if (ask) {
-    if (gDocDirty) {
-      std::string name = Cp(gDocName);
-      switch (ErrorAlert(301, name.c_str())) {
-        case 1:
-          if (SaveDocument(FALSE, nullptr) != 0) return 0;
-          break;
-        case 3:
-          break;
-        default:
-          return 0;
-      }
-    }
+    if (!ChangesSavedOrDropped()) return 0;
     source = gDocumentHost.chooseFile ? gDocumentHost.chooseFile(false) : std::string();
     if (source.empty()) return 0;
   } else {

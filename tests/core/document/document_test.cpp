@@ -368,4 +368,40 @@ TEST_F(Documents, TheBoxItIsOpenedWithIsRespected) {
   EXPECT_TRUE(sawPeriod);
 }
 
+TEST_F(Documents, UnsavedChangesAreSavedDroppedOrKeptAsTheUserSays) {
+  struct Case {
+    int answer;         // 1 save, 3 drop, 2 cancel
+    bool chooserSaves;  // the save dialog gives a path, or is cancelled
+    bool goesOn;
+  };
+  const Case cases[] = {{1, true, true}, {1, false, false}, {3, false, true}, {2, false, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    fs::path target = docs / ("guardado" + std::to_string(n++) + ".TWX");
+    for (bool opening : {false, true}) {
+      fs::remove(target);
+      ResetDocumentState();
+      gDocDirty = TRUE;
+      int opened = 0;
+      gDocumentHost.chooseFile = [&](bool forSaving) -> std::string {
+        if (!forSaving) return ++opened, std::string();
+        return c.chooserSaves ? target.string() : std::string();
+      };
+      alerts.shown.clear();
+      alerts.answers = {c.answer};
+      if (opening) {
+        OpenDocument(TRUE, nullptr);
+        EXPECT_EQ(opened, c.goesOn ? 1 : 0);
+      } else {
+        EXPECT_EQ(NewDocument(TRUE), c.goesOn ? 0 : 2);
+        EXPECT_EQ(gDocDirty, c.goesOn ? FALSE : TRUE);
+      }
+      ASSERT_FALSE(alerts.shown.empty());
+      EXPECT_EQ(alerts.shown[0].templateId, 301);
+      EXPECT_EQ(fs::exists(target), c.answer == 1 && c.chooserSaves);
+    }
+  }
+}
+
 }  // namespace
