@@ -724,11 +724,20 @@ int16_t OpenDocument(Boolean ask, const char* path) {
   Boolean wasDirty = gDocDirty;
   int16_t result = ReadFrom(source);
   if (result != 0) {
+    bool restored = false;
     if (saved) {
       QuietAlerts quiet;
-      ReadFrom(backup);
+      restored = ReadFrom(backup) == 0;
     }
-    gDocDirty = wasDirty;
+    if (restored) {
+      gDocDirty = wasDirty;
+    } else {
+      // The old experiment is gone and what was read is partial: it must
+      // not pass for the old file, or a save would overwrite that file.
+      std::snprintf(gDocName, sizeof gDocName, "%s", DefaultName().c_str());
+      gDocDirty = TRUE;
+      gCanRevert = FALSE;
+    }
     Named();
   } else {
     SetName(source);

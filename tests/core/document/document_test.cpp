@@ -352,6 +352,34 @@ TEST_F(Documents, ADamagedDocumentLeavesTheExperimentAsItWas) {
   EXPECT_FALSE(fs::exists(dir / ".." / "fuera"));
 }
 
+TEST_F(Documents, AFailedOpenThatCannotKeepTheOldExperimentLeavesItUntitled) {
+  Connect(boxsim::HeronConfig{});
+  ASSERT_TRUE(PlugSensor(4, 128, 2));
+  fs::path good = docs / "bueno.TWX";
+  ASSERT_EQ(SaveDocument(FALSE, good.c_str()), 0);
+  ASSERT_EQ(OpenDocument(FALSE, good.c_str()), 0);
+  ASSERT_STREQ(gDocName, "bueno.TWX");
+  ASSERT_FALSE(gDocDirty);
+  std::string before = ReadFile(good);
+
+  // No room to keep the experiment aside, and a document cut short.
+  fs::path cut = docs / "roto.TWX";
+  WriteFile(cut, "0000\rFFFF\r0100\r0101 4\r0102 148\r0141 Voltage Sensor\rFFFF\r0100\r0101 5\r");
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = {100, old.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  int16_t r = OpenDocument(FALSE, cut.c_str());
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(std::string(gDocName), Cp1252ToUtf8(LoadResourceString(12814)));
+  EXPECT_TRUE(gDocDirty);
+  EXPECT_FALSE(gCanRevert);
+  EXPECT_EQ(ReadFile(good), before);
+}
+
 TEST_F(Documents, TheBoxItIsOpenedWithIsRespected) {
   Connect(boxsim::HeronConfig{});
   fs::path p = docs / "caja.TWX";
