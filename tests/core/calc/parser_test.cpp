@@ -8,6 +8,7 @@
 #include "calc/parser.h"
 #include "calc/tokens.h"
 #include "setup/ch_setup.h"
+#include "setup/sensor_catalogue.h"
 #include "shell/text_encoding.h"
 
 namespace {
@@ -216,6 +217,42 @@ TEST_F(Formulas, OversizedFormulasAreRefused) {
   // Deeply nested parentheses fill the pending stack.
   std::string parens(300, '(');
   EXPECT_EQ(ToPostfix((parens + "x").c_str()).first, kConvertInvalid);
+}
+
+// The catalogue's measurements are written in postfix: each must leave one
+// value with every operator and function given its operands, or the
+// measurement never has a value.
+TEST_F(Formulas, EveryCatalogueMeasurementIsAWholeFormula) {
+  auto wholeFormula = [](const char* text) {
+    int depth = 0;
+    uint8_t kind;
+    char token[kTokenTextSize];
+    while ((text = GetToken(text, &kind, token))) {
+      int takes = 0;
+      if (kind >= kTokPlus && kind <= kTokPower) takes = 2;
+      else if (kind == kTokUnaryMinus) takes = 1;
+      else if (kind == kTokFunction) {
+        uint8_t kinds[16];
+        takes = FunctionArguments(FunctionTokenType(token), kinds);
+      } else if (kind == kTokOpen || kind == kTokClose || kind == kTokComma) continue;
+      if (depth < takes) return false;
+      depth += 1 - takes;
+    }
+    return depth == 1;
+  };
+  int checked = 0;
+  for (bool digital : {false, true}) {
+    for (const auto& item : ListCatalogue(digital ? DigitalCatalogue() : AnalogCatalogue(), digital)) {
+      ChSetupRec r;
+      r.channelBit = 1;
+      ASSERT_EQ(digital ? GetDigitalSensorResource(item.id, r) : GetAnalogSensorResource(item.id, r), item.id);
+      for (const CalcRec& c : r.calcs) {
+        ++checked;
+        EXPECT_TRUE(wholeFormula(c.expression)) << item.id << " " << c.shortName << ": " << c.expression;
+      }
+    }
+  }
+  EXPECT_GT(checked, 50);
 }
 
 }  // namespace
