@@ -212,11 +212,16 @@ void DisplayWindow::RunsFor(InputRec& in, int count) {
   }
   const std::vector<DataSetEntry>& list = DataSetList();
   if (list.empty() || in.type == kNoInput) return;
-  size_t first = gDataListSelection >= 0 && static_cast<size_t>(gDataListSelection) < list.size()
-                     ? static_cast<size_t>(gDataListSelection)
-                     : list.size() - 1;
-  for (int k = 0; k < count && first + k < list.size(); ++k)
-    in.runs[k] = LoadDataCache(in.type, in.channel, in.name, list[first + k].name.c_str());
+  // The chosen runs from the first on, or else the last run.
+  std::vector<size_t> rows;
+  if (gDataListSelection >= 0 && static_cast<size_t>(gDataListSelection) < list.size()) {
+    for (int row : gDataListSelected)
+      if (row >= 0 && static_cast<size_t>(row) < list.size()) rows.push_back(static_cast<size_t>(row));
+  } else {
+    rows.push_back(list.size() - 1);
+  }
+  for (int k = 0; k < count && static_cast<size_t>(k) < rows.size(); ++k)
+    in.runs[k] = LoadDataCache(in.type, in.channel, in.name, list[rows[static_cast<size_t>(k)]].name.c_str());
 }
 
 void DisplayWindow::SetDefaultInputs() {

@@ -1,5 +1,6 @@
 #include "gui/panel_placement.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include "gui/panel_window.h"
@@ -40,5 +41,17 @@ void ApplyPanelPlacement(PanelWindow& w, const WindowPlacement& p, bool behind, 
       f->resize(p.width + borders.width(), p.height + borders.height());
     }
   }
-  if (behind) f->lower();
+  if (behind) {
+    f->lower();
+    // Showing made it the active window; the one on top must stay active,
+    // or the user's first click there would only activate it.
+    if (QMdiArea* area = f->mdiArea()) {
+      QList<QMdiSubWindow*> order = area->subWindowList(QMdiArea::StackingOrder);
+      for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if ((*it)->isVisible()) {
+          if (*it != f) area->setActiveSubWindow(*it);
+          break;
+        }
+    }
+  }
 }

@@ -559,7 +559,7 @@ void SetupWindow::DeleteSelection() {
     if (FindDataSetEntry(name.c_str())) DeleteRun(name.c_str());
     else if (DataCache* c = FindCache(name.c_str())) DeleteStoredCache(c);
   }
-  gDataListSelection = -1;
+  SetDataListSelection({});
   gDocDirty = TRUE;
   RefreshDataList();
   ResetDisplays();
@@ -594,10 +594,10 @@ void InstallSetupWindow(MainWindow& window) {
   if (setup->Exception()) return;
   if (auto* list = qobject_cast<QListWidget*>(setup->GetPanelItemWindowHandle(ItemRef(kControls, kDataList)))) {
     QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list] {
-      // The first chosen run in list order, whatever order they were chosen in.
-      gDataListSelection = -1;
-      for (QListWidgetItem* item : list->selectedItems())
-        if (gDataListSelection < 0 || list->row(item) < gDataListSelection) gDataListSelection = list->row(item);
+      // In list order, whatever order they were chosen in.
+      std::vector<int> rows;
+      for (QListWidgetItem* item : list->selectedItems()) rows.push_back(list->row(item));
+      SetDataListSelection(std::move(rows));
       if (gDataListSelection >= 0 && static_cast<size_t>(gDataListSelection) < DataSetList().size())
         ShowRunInAllDisplays(gDataListSelection);
     });

@@ -2,6 +2,7 @@
 
 #include <QMdiSubWindow>
 
+#include "acquisition/data_cache.h"
 #include "gui/digits_window.h"
 #include "gui/display_window.h"
 #include "setup/ch_setup.h"
@@ -52,6 +53,16 @@ std::string DigitsText(DisplayWindow* d) {
 int FirstInputChannel(DisplayWindow* d) { return d && d->Inputs()[0].channel ? d->Inputs()[0].channel->channelIndex : -1; }
 int InputType(DisplayWindow* d, int i) { return d ? d->Inputs()[i].type : -1; }
 std::string FirstInputName(DisplayWindow* d) { return d ? Cp1252ToUtf8(d->Inputs()[0].name) : std::string(); }
+
+std::vector<std::string> RunsChosenFor(DisplayWindow* d, int count) {
+  std::vector<std::string> names;
+  if (!d) return names;
+  InputRec in = d->Inputs()[0];
+  d->RunsFor(in, count);
+  for (DataCache* run : in.runs)
+    if (run) names.push_back(Cp1252ToUtf8(run->DataSetName()));
+  return names;
+}
 
 void DrawValue(DisplayWindow* d, double value) {
   if (!d) return;

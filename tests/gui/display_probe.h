@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class DisplayWindow;
 class QWidget;
@@ -32,3 +33,5 @@ void DrawValue(DisplayWindow* d, double value);
 int FirstInputChannel(DisplayWindow* d);
 int InputType(DisplayWindow* d, int i);
 std::string FirstInputName(DisplayWindow* d);
+// The runs (UTF-8 names) the first input would take with room for `count`.
+std::vector<std::string> RunsChosenFor(DisplayWindow* d, int count);

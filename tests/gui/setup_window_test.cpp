@@ -172,8 +172,24 @@ class SetupWindowTest : public QObject {
     QList<QMdiSubWindow*> order = gSetup->Frame()->mdiArea()->subWindowList(QMdiArea::StackingOrder);
     QCOMPARE(order.last(), gSetup->Frame());
 
-    // Deleting the run from the data list, after the question.
+    // Two more runs; the runs chosen in the list, from the first on, are
+    // what a display with room for several takes. The setup window is on
+    // top after the open, so a click on its button acts at once.
+    for (int k = 0; k < 2; ++k) {
+      releaseAt(record, QPoint(6, 6));
+      QVERIFY(gSampling);
+      releaseAt(stop, QPoint(6, 6));
+    }
+    QCOMPARE(list->count(), 3);
+    list->item(2)->setSelected(true);
     list->item(0)->setSelected(true);
+    QCOMPARE(RunsChosenFor(FirstDisplay(), 3), (std::vector<std::string>{"Pasada #1", "Pasada #3"}));
+    QCOMPARE(RunsChosenFor(FirstDisplay(), 1), (std::vector<std::string>{"Pasada #1"}));
+    list->clearSelection();
+    QCOMPARE(RunsChosenFor(FirstDisplay(), 3), (std::vector<std::string>{"Pasada #3"}));
+
+    // Deleting the runs from the data list, after the question.
+    list->selectAll();
     QTimer::singleShot(50, [] {
       if (QWidget* m = QApplication::activeModalWidget()) QTest::mouseClick(m->findChild<QPushButton*>("1"), Qt::LeftButton);
     });

@@ -29,7 +29,15 @@ Boolean gReplacing = FALSE;
 uint32_t gLastStatusTick = 0;
 int16_t gNumDataSets = 0;
 int gDataListSelection = -1;
+std::vector<int> gDataListSelected;
 RunUi gRunUi;
+
+void SetDataListSelection(std::vector<int> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  gDataListSelected = std::move(rows);
+  gDataListSelection = gDataListSelected.empty() ? -1 : gDataListSelected.front();
+}
 
 namespace {
 
@@ -526,7 +534,7 @@ void ResetRunState() {
   gReplacing = FALSE;
   gLastStatusTick = 0;
   gNumDataSets = 0;
-  gDataListSelection = -1;
+  SetDataListSelection({});
   gReadPos = 0;
   gInCycle = false;
   DataSetList().clear();

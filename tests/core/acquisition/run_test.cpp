@@ -160,7 +160,7 @@ TEST_F(Runs, ReplacingCancellingAndANewRunFromTheReplaceQuestion) {
     StopExperiment();
   }
   ASSERT_EQ(DataSetList().size(), 2u);
-  gDataListSelection = 0;
+  SetDataListSelection({0});
 
   alerts.answers = {30402};  // "Cancelar": nothing starts
   StartExperiment(kRecord);
