@@ -237,7 +237,9 @@ void Digits::OpenOwn(uint16_t tag, const std::string& text) {
     case kDocEnd:
       // What the dialog would not allow does not come in through a document.
       model_.Clamp();
-      drawInterval = model_.DrawInterval();
+      // The extreme modes must see every value; otherwise the interval
+      // stays the one the window was made with.
+      if (model_.DrawInterval() == 0) drawInterval = 0;
       Reset(FALSE);
       break;
     default: break;

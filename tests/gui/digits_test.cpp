@@ -227,6 +227,7 @@ class DigitsTest : public QObject {
     QCOMPARE(t.decimalDigits, int16_t(4));
     QVERIFY(t.alarmOn);
     QCOMPARE(t.alarmValue, 1.25);
+    QCOMPARE(t.drawInterval, 0u);  // the maximum must see every value
     QCOMPARE(FirstInputChannel(back), 4);
     QCOMPARE(QString::fromStdString(FirstInputName(back)), QString("Voltaje"));
     QCOMPARE(QString::fromStdString(DisplayTitle(back)), QString("Voltaje (V)"));
@@ -234,13 +235,15 @@ class DigitsTest : public QObject {
     // Digit counts the dialog would not allow are held to its limits.
     std::string odd = (dir_ / "raro.TWX").string();
     FILE* f = std::fopen(odd.c_str(), "wb");
-    std::fputs("0900 500\r0901 Raro\r09FF\r0A01 0\r0A02 12\r0A03 9\rFFFF\rFFFF\r", f);
+    std::fputs("0900 500\r0901 Raro\r09FF\r0A01 0\r0A02 12\r0A03 9\r0A04 1\rFFFF\rFFFF\r", f);
     std::fclose(f);
     QCOMPARE(OpenDocument(FALSE, odd.c_str()), int16_t(0));
     t = GetDigits(FirstDisplay());
     QCOMPARE(t.integerDigits, int16_t(1));
     QCOMPARE(t.decimalDigits, int16_t(8));
     QCOMPARE(t.dataType, int16_t(0));
+    QVERIFY(t.alarmOn);
+    QCOMPARE(t.drawInterval, 166u);  // as made: opening keeps the interval
     QCOMPARE(QString::fromStdString(DisplayTitle(FirstDisplay())), QString("Raro"));
 
     // Inputs a display cannot hold (a type it never takes, a channel input

@@ -28,7 +28,7 @@ DigitsState GetDigits(DisplayWindow* d) {
   auto* g = dynamic_cast<Digits*>(d);
   if (!g) return s;
   const DigitsModel& m = g->Model();
-  s = {m.dataType, m.integerDigits, m.decimalDigits, m.alarmOn != FALSE, m.alarmValue, m.shownValue};
+  s = {m.dataType, m.integerDigits, m.decimalDigits, m.alarmOn != FALSE, m.alarmValue, m.shownValue, g->drawInterval};
   return s;
 }
 

@@ -14,6 +14,7 @@ struct DigitsState {
   int16_t dataType = 0, integerDigits = 2, decimalDigits = 1;
   bool alarmOn = false;
   double alarmValue = 0, shownValue = 0;
+  uint32_t drawInterval = 0;  // read only
 };
 
 DisplayWindow* NewDigitsFromMenu();
