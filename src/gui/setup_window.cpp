@@ -194,8 +194,8 @@ void SetupWindow::RefreshDataList() {
   for (const DataSetEntry& e : DataSetList()) list->addItem(ToQString(e.name));
   for (DataCache* c = FirstDataCache(); c; c = c->Next())
     if (c->Type() == kCacheStored) list->addItem(ToQString(c->DataSetName()));
-  if (gDataListSelection >= 0 && gDataListSelection < list->count())
-    list->item(gDataListSelection)->setSelected(true);
+  for (int row : gDataListSelected)
+    if (row >= 0 && row < list->count()) list->item(row)->setSelected(true);
 }
 
 void SetupWindow::SetExperimentMode(int16_t mode) {

@@ -71,10 +71,27 @@ void GiveBackRunNumber() {
   if (gExperimentMode == kModeRecording) gRunNumber = gPrevRunNumber;
 }
 
+bool RunOwnsCache(const DataCache* cache) {
+  if (!gExperiment) return false;
+  for (const ExpInput& in : gExperiment->Inputs())
+    if (in.cache == cache) return true;
+  return false;
+}
+
+// The caches the run made for itself, which hold nothing worth keeping.
+void DisposeRunCaches() {
+  if (!gExperiment) return;
+  for (ExpInput& in : gExperiment->Inputs()) {
+    DisposeCache(in.cache);
+    in.cache = nullptr;
+  }
+}
+
 // The run ends without its data: a start that failed half-way.
 void AbandonRun() {
   gExperimentMode = kModeIdle;
   CleanupAllDisplays();
+  DisposeRunCaches();
   delete gCurDataSet;
   gCurDataSet = nullptr;
   delete gExperiment;
@@ -97,8 +114,14 @@ void RegisterRecordedRun() {
     gRunNumber = gPrevRunNumber;
     for (size_t i = 0; i < list.size(); ++i)
       if (list[i].name == entry.name) {
-        // Only now that the new run is on disk does the old one go.
+        // Only now that the new run is on disk does the old one go, with
+        // the keyboard values it kept.
         DeleteDataSetFile(entry.name.c_str());
+        for (DataCache* c = FirstDataCache(); c;) {
+          DataCache* next = c->Next();
+          if (c->Type() == kCacheKeyboard && c->Match(entry.name.c_str()) && !RunOwnsCache(c)) DisposeCache(c);
+          c = next;
+        }
         list[i] = entry;
         Call(gRunUi.runReplaced, i);
         return;
@@ -106,6 +129,11 @@ void RegisterRecordedRun() {
   }
   list.push_back(entry);
   ++gNumDataSets;
+  // Stored data follows the runs in the data list: chosen lines of it move down.
+  std::vector<int> rows = gDataListSelected;
+  for (int& row : rows)
+    if (row >= static_cast<int>(list.size()) - 1) ++row;
+  SetDataListSelection(std::move(rows));
   Call(gRunUi.runAdded, list.size() - 1);
 }
 
@@ -190,9 +218,9 @@ void StartExperiment(int how) {
     gPrevRunNumber = gRunNumber;
     if (answer == 30401) {
       gRunNumber = GetDataSetRunNumber(name.c_str());
-      // Its file stays until the new run is written: a run that fails to
-      // start or to be written leaves the old one as it was.
-      DisposeDataSetCaches(name.c_str());
+      // Its file and its keyboard values stay until the new run is written:
+      // a run that fails to start or to be written leaves the old one whole.
+      DisposeDataSetCaches(name.c_str(), true);
       ResetAllDisplays(FALSE);
       gReplacing = TRUE;
     } else if (answer == 30403) {
@@ -287,7 +315,7 @@ void StopExperiment() {
       // No run: nothing may show caches of a run the list does not hold.
       GiveBackRunNumber();
       CleanupAllDisplays();
-      DisposeDataSetCaches(gCurDataSet->Name());
+      DisposeRunCaches();
     }
   }
   if (gKeyboardSampling) Call(gRunUi.closeKeyboardDialog);

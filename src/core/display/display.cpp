@@ -108,12 +108,19 @@ void DisposeUnusedDataCaches() {
   }
 }
 
-void DisposeDataSetCaches(const char* dataSetName) {
+void DisposeCache(DataCache* cache) {
+  if (!cache) return;
+  for (Display* d = gDisplayList; d; d = d->GetNext()) d->RemoveCacheRefs(cache);
+  delete cache;
+}
+
+void DisposeDataSetCaches(const char* dataSetName, bool keepKeyboard) {
   for (DataCache* c = FirstDataCache(); c; c = c->Next()) {
     if (!c->Match(dataSetName) || c->Type() == kCacheStored) continue;
     for (Display* d = gDisplayList; d; d = d->GetNext()) d->RemoveCacheRefs(c);
   }
   DisposeUnusedDataCaches();
+  if (keepKeyboard) return;
   DataCache* c = FirstDataCache();
   while (c) {
     DataCache* next = c->Next();

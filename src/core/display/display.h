@@ -108,8 +108,11 @@ Boolean AnyRateController();
 // Deletes the run caches (measured and calculated) no display uses.
 void DisposeUnusedDataCaches();
 // Every display lets go of the runs of `dataSetName`, whose caches are then
-// deleted with the run's keyboard cache.
-void DisposeDataSetCaches(const char* dataSetName);
+// deleted with the run's keyboard cache, unless `keepKeyboard`: keyboard
+// values live only in their cache.
+void DisposeDataSetCaches(const char* dataSetName, bool keepKeyboard = false);
+// Every display lets go of `cache`, which is then deleted.
+void DisposeCache(DataCache* cache);
 
 // The colour, pen and brush live points of the run being recorded take.
 extern Color gCurRunColor;

@@ -207,6 +207,84 @@ TEST_F(Runs, ReplacingCancellingAndANewRunFromTheReplaceQuestion) {
   EXPECT_EQ(DataSetList()[2].name, "Pasada #3");
 }
 
+// Keyboard values live only in their cache: runs that fail to start leave
+// no caches behind, and a replace that fails keeps the old run's values.
+TEST_F(Runs, KeyboardValuesOutliveFailedStartsAndAFailedReplace) {
+  Connect(ThreeSignals());
+  Table();
+  auto keyboardCaches = [] {
+    std::vector<DataCache*> out;
+    for (DataCache* c = FirstDataCache(); c; c = c->Next())
+      if (c->Type() == kCacheKeyboard) out.push_back(c);
+    return out;
+  };
+  auto caches = [] {
+    int n = 0;
+    for (DataCache* c = FirstDataCache(); c; c = c->Next()) ++n;
+    return n;
+  };
+  gKeyboardSampling = TRUE;
+  bool dialogOpens = true;
+  gRunUi.openKeyboardDialog = [&]() -> Boolean { return dialogOpens ? TRUE : FALSE; };
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  ASSERT_EQ(keyboardCaches().size(), 1u);
+  keyboardCaches()[0]->Write(1.0f, 2.0f);
+  keyboardCaches()[0]->Write(2.0f, 3.0f);
+  Cycle(5);
+  StopExperiment();
+  ASSERT_EQ(DataSetList().size(), 1u);
+  int before = caches();
+
+  dialogOpens = false;
+  for (int i = 0; i < 3; ++i) {  // new runs that cannot start
+    StartExperiment(kRecord);
+    EXPECT_FALSE(gSampling);
+  }
+  SetDataListSelection({0});
+  alerts.answers = {30401};  // "Reemplazar", and the run cannot start
+  StartExperiment(kRecord);
+  EXPECT_FALSE(gSampling);
+  ASSERT_EQ(keyboardCaches().size(), 1u);
+  EXPECT_EQ(keyboardCaches()[0]->NumValues(), 2);
+  EXPECT_LE(caches(), before);
+
+  dialogOpens = true;  // a replace that works takes the old values' place
+  alerts.answers = {30401};
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  for (DataCache* c : keyboardCaches())
+    if (c->NumValues() == 0) c->Write(5.0f, 7.0f);
+  Cycle(5);
+  StopExperiment();
+  ASSERT_EQ(DataSetList().size(), 1u);
+  ASSERT_EQ(keyboardCaches().size(), 1u);
+  EXPECT_EQ(keyboardCaches()[0]->NumValues(), 1);
+  EXPECT_STREQ(keyboardCaches()[0]->DataSetName(), "Pasada #1");
+  gKeyboardSampling = FALSE;
+}
+
+// Stored data follows the runs in the data list; a chosen line of it stays
+// chosen, not the run that a recording puts in its place.
+TEST_F(Runs, ChosenStoredDataStaysChosenWhenARunIsAdded) {
+  Connect(ThreeSignals());
+  Table();
+  char name[32] = "v", set[255] = "Importado";
+  ASSERT_NE(new DataCache(kCacheStored, nullptr, name, set, 100), nullptr);
+  SetDataListSelection({0});
+  StartExperiment(kRecord);
+  Cycle(5);
+  StopExperiment();
+  EXPECT_EQ(gDataListSelection, 1);
+  alerts.shown.clear();
+  StartExperiment(kRecord);  // no run chosen: no question
+  Cycle(5);
+  StopExperiment();
+  EXPECT_TRUE(alerts.shown.empty());
+  EXPECT_EQ(DataSetList().size(), 2u);
+  EXPECT_EQ(gDataListSelection, 2);
+}
+
 // The box takes each channel's sensitivity by channel, not by sample slot,
 // and a sample period of many base periods whole.
 TEST_F(Runs, TheBoxIsSetUpAsTheChannelsAre) {
