@@ -265,6 +265,7 @@ Boolean DisplayWindow::InputChanged(InputRec* in) {
                (in->type == kKeyboardInput && !gKeyboardSampling);
   if (toRaw) {
     *in = InputRec{};
+    in->ownerItem = before.ownerItem;
     in->type = kChannelInput;
     in->channel = &gChSetup[kFirstAnalogRecord];
   } else if (in->type == kChannelInput && in->channel && in->name[0]) {
@@ -428,18 +429,22 @@ Boolean DisplayWindow::DoInputMenu(const QPoint& globalPos, InputRec* input, int
   if (!chosen) return FALSE;
   auto it = choices.find(chosen->data().toInt());
   if (it == choices.end()) return FALSE;
+  // Stored data is no run: a new input takes runs of its own then.
   std::vector<std::string> oldRuns;
-  for (DataCache* r : input->runs)
-    if (r) oldRuns.push_back(r->DataSetName());
+  if (input->type != kStoredInput)
+    for (DataCache* r : input->runs)
+      if (r) oldRuns.push_back(r->DataSetName());
   const Choice& c = it->second;
+  void* owner = input->ownerItem;  // the display's own, never the framework's
   *input = InputRec{};
+  input->ownerItem = owner;
   input->type = c.type;
   input->channel = c.channel;
   std::snprintf(input->name, sizeof input->name, "%s", c.name.c_str());
   if (c.type == kStoredInput) {
     input->runs[0] = c.cache;
   } else if (showsRuns && c.type != kNoInput) {
-    if (!oldRuns.empty() && input->type != kStoredInput) {
+    if (!oldRuns.empty()) {
       for (size_t k = 0; k < oldRuns.size() && k < kRunsPerInput; ++k)
         input->runs[k] = LoadDataCache(input->type, input->channel, input->name, oldRuns[k].c_str());
     } else {
