@@ -44,7 +44,8 @@ void ApplyMode(MainWindow& w, int16_t mode) {
       w.SetCommandEnabled(kCalibrateCmd, usable && box && box->HasAutoCal());
       w.SetCommandEnabled(kChangeInterfaceCmd, true);
       w.SetCommandEnabled(kSamplingCmd, true);
-      w.SetCommandEnabled(kConnectCmd, true);
+      // With a box, connecting stays as the box's arrival set it.
+      if (!usable) w.SetCommandEnabled(kConnectCmd, true);
       SetDisplayCommands(w, true);
       break;
     }

@@ -534,7 +534,9 @@ void PanelWindow::FindPanelItem(const PanelMessage& msg, int16_t& panel, int16_t
   if (!msg.source) return;
   if (Panel* p = FindPanelByWindowHandle(msg.source)) {
     for (const CPItem& it : p->items)
-      if (it.active && msg.point.x >= it.rect.left && msg.point.x <= it.rect.right &&
+      // A hidden item is not there for the user: it takes no clicks.
+      if (it.active && !(it.window && it.window->isHidden()) && msg.point.x >= it.rect.left &&
+          msg.point.x <= it.rect.right &&
           msg.point.y >= it.rect.top && msg.point.y <= it.rect.bottom) {
         panel = p->id;
         item = it.id;

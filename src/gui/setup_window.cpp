@@ -10,6 +10,8 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 #include "acquisition/data_cache.h"
 #include "acquisition/data_set.h"
 #include "acquisition/run.h"
@@ -141,7 +143,8 @@ void SetupWindow::Default() {
 
 void SetupWindow::SetInterfaceUse(Boolean connected, Boolean allowConnect) {
   SignalInterface* box = gSignalInterface;
-  SetExperimentMode(connected ? kModeIdle : kModeNoInterface);
+  // The run's mode setter: it sets the menus as well as these buttons.
+  ::SetExperimentMode(connected ? kModeIdle : kModeNoInterface);
   if (box) {
     QPixmap picture = LoadResourceBitmap(box->GetPictureID());
     SetPanelItemRendering(BoxItem(kPicture), picture);
@@ -613,6 +616,23 @@ void InstallSetupWindow(MainWindow& window) {
     setup->MakeTop();
   };
   window.RegisterCommand(13106, [setup] { setup->SamplingOptions(); });
+  // "Ventana de Preparación": a closed setup window comes back, whole
+  // inside the main window. Whether it shows is part of the document.
+  window.RegisterCommand(13112, [setup] {
+    QMdiSubWindow* f = setup->Frame();
+    if (!f) return;
+    gDocDirty = TRUE;
+    f->show();
+    QMdiArea* area = f->mdiArea();
+    if (area && !f->isMaximized() && !f->isMinimized()) {
+      QSize room = area->viewport()->size();
+      QRect g = f->geometry();
+      g.setSize(g.size().boundedTo(room));
+      g.moveTo(std::clamp(g.left(), 0, room.width() - g.width()), std::clamp(g.top(), 0, room.height() - g.height()));
+      f->setGeometry(g);
+    }
+    setup->MakeTop();
+  });
   auto previousAdded = gRunUi.runAdded;
   gRunUi.runAdded = [setup, previousAdded](size_t index) {
     if (previousAdded) previousAdded(index);

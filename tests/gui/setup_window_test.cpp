@@ -200,6 +200,44 @@ class SetupWindowTest : public QObject {
     Close();
   }
 
+  // What is hidden takes no clicks; the menus follow the box's coming and
+  // going; a closed setup window comes back from the menu.
+  void hiddenItemsTheMenusAndTheWindowComingBack() {
+    Open(new PictureBox(kHeron));
+    ASSERT_SETUP();
+    QVERIFY(PlugSensor(4, 128, BoxNumDigital()));
+    gSetup->Reset();
+    gSetup->MakeTop();
+    // No analog output on this box: where "Muestra V" would be is empty.
+    QWidget* sampleV = gSetup->GetPanelItemWindowHandle(ItemRef(852, 6));
+    QVERIFY(sampleV && sampleV->isHidden());
+    QTest::mouseClick(BoxPanel(), Qt::LeftButton, {}, Centre(gSetup->GetPanelItemRect(ItemRef(852, 6))));
+    QCOMPARE(gChSetup[7].plugIconID, int16_t(0));
+    QVERIFY(!gDocDirty);
+
+    auto enabled = [this](int id) { return window_->Action(id) && window_->Action(id)->isEnabled(); };
+    gRunUi.setInterfaceUse(FALSE, TRUE);
+    QVERIFY(!enabled(13101));
+    QVERIFY(enabled(13107));
+    gRunUi.setInterfaceUse(TRUE, FALSE);
+    QVERIFY(enabled(13101));
+    QVERIFY(enabled(13102));
+    QVERIFY(!enabled(13107));
+    StartExperiment(kRecord);
+    QVERIFY(gSampling);
+    StopExperiment();
+    QVERIFY(!enabled(13107));  // still connected: nothing to connect
+
+    gSetup->Close();
+    QVERIFY(gSetup->Frame()->isHidden());
+    QVERIFY(enabled(13112));
+    window_->Action(13112)->trigger();
+    QVERIFY(!gSetup->Frame()->isHidden());
+    QVERIFY(gSetup->IsTop());
+    QVERIFY(gDocDirty);
+    Close();
+  }
+
   // As a user does it: the program with its simulated box, the mouse and
   // the keys, then the experiment saved and opened again.
   void aWholeExperimentFromStartUp() {
