@@ -44,17 +44,19 @@ Digits::Digits(const InputRec* inputs) : DisplayWindow(kDigitsWindowType, inputs
   blockInput = FALSE;
   drawInterval = model_.DrawInterval();
   if (!AddPanel(kPanel, 0, TRUE)) return;
-  if (gDigitsHugeFont.height == 12 && gDigitsHugeFont.face == "Arial") {
+  if (gDigitsHugeFont == Font{}) {
     int16_t h = static_cast<int16_t>(HeightOfRectangle(GetPanelBounds(kPanel)) - 8);
     gDigitsHugeFont = Font{"Times New Roman", static_cast<int16_t>(h + h / 4), 500};
   }
-  textHeight_ = static_cast<int16_t>(QFontMetrics(ToQFont(gDigitsHugeFont)).height());
+  // The font never changes once made; its widths are asked for every value.
+  metrics_ = std::make_unique<QFontMetrics>(ToQFont(gDigitsHugeFont));
   SetTitle();
   Reset(FALSE);
 }
 
 int Digits::TextWidth(const std::string& text) const {
-  return QFontMetrics(ToQFont(gDigitsHugeFont)).horizontalAdvance(ToQString(text));
+  if (!metrics_) return 0;
+  return metrics_->horizontalAdvance(ToQString(text));
 }
 
 std::string Digits::ShownText() const {

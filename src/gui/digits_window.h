@@ -2,6 +2,10 @@
 // the largest or smallest of the run, with an alarm level.
 #pragma once
 
+#include <QFontMetrics>
+
+#include <memory>
+
 #include "display/digits_model.h"
 #include "gui/display_window.h"
 
@@ -34,7 +38,7 @@ class Digits : public DisplayWindow {
 
   DigitsModel model_;
   Rect digitRect_{};
-  int16_t textHeight_ = 0;
+  std::unique_ptr<QFontMetrics> metrics_;
   uint32_t lastPaint_ = 0;
   bool paintPending_ = false;  // a repaint is due at the end of the pace
   bool inverted_ = false;

@@ -23,6 +23,3 @@ void InstallDisplays(MainWindow& window) {
   RegisterDigitsDisplay();
   InstallDisplayCommands(window);
 }
-
-void ShowRunInAllDisplays(int index) { SetAllDisplayData(index); }
-void ResetDisplays() { ResetAllDisplays(TRUE); }

@@ -16,11 +16,6 @@ bool NewDroppedDisplay(int16_t kind, int16_t inputType, int channelIndex);
 // The display kinds (9 to 14) that can be made.
 bool DisplayKindAvailable(int16_t kind);
 
-// For files that cannot see Display: show line `index` of the runs in
-// every display, redraw every display after a change of data.
-void ShowRunInAllDisplays(int index);
-void ResetDisplays();
-
 // Several windows go to one printed document while this is set.
 extern bool gMultiDisplayPrint;
 // "Imprimir Pantalla Completa": the setup window, then every display in

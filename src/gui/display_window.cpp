@@ -22,7 +22,6 @@
 #include "gui/display_kinds.h"
 #include "gui/icons.h"
 #include "gui/list_helpers.h"
-#include "shell/util.h"
 #include "gui/template_dialog.h"
 #include "gui/main_window.h"
 #include "gui/panel_placement.h"
@@ -33,6 +32,7 @@
 #include "shell/alerts.h"
 #include "shell/app_state.h"
 #include "shell/strings.h"
+#include "shell/util.h"
 
 namespace {
 
@@ -48,8 +48,6 @@ MainWindow* Main() { return Patriarch(); }
 
 std::string Str(int id) { return LoadResourceString(id); }
 
-bool Same(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
-
 // The position of a measurement name on its channel: 0 the analog sensor's
 // measurement, 1 + n the n-th entry of the list on analog channels, n on
 // digital ones; -1 when it is not there.
@@ -57,16 +55,16 @@ int CalcIndex(const InputRec& in) {
   if (in.type != kChannelInput || !in.channel || !in.name[0]) return -1;
   const ChSetupRec& ch = *in.channel;
   bool analog = ch.channelKind == kAnalogChannel;
-  if (analog && Same(in.name, ch.measurementName)) return 0;
+  if (analog && SameName(in.name, ch.measurementName)) return 0;
   for (size_t i = 0; i < ch.calcs.size(); ++i)
-    if (Same(in.name, ch.calcs[i].shortName)) return static_cast<int>(analog ? i + 1 : i);
+    if (SameName(in.name, ch.calcs[i].shortName)) return static_cast<int>(analog ? i + 1 : i);
   return -1;
 }
 
 const CalcRec* ListEntry(const InputRec& in) {
   if (!in.channel) return nullptr;
   for (const CalcRec& c : in.channel->calcs)
-    if (Same(in.name, c.shortName)) return &c;
+    if (SameName(in.name, c.shortName)) return &c;
   return nullptr;
 }
 
@@ -74,12 +72,6 @@ DataCache* FirstStoredCache() {
   for (DataCache* c = FirstDataCache(); c; c = c->Next())
     if (c->Type() == kCacheStored) return c;
   return nullptr;
-}
-
-int ChannelIndexOf(const ChSetupRec* ch) {
-  for (int i = 0; i < kNumChannelRecords; ++i)
-    if (&gChSetup[i] == ch) return i;
-  return -1;
 }
 
 // The document's view of a display.
@@ -108,7 +100,7 @@ class DisplayDoc : public DocWindow {
 }  // namespace
 
 DisplayWindow::DisplayWindow(int16_t kind, const InputRec* given, int menuIconId)
-    : PanelWindow(kind), Display(given), menuIconId_(menuIconId), doc_(new DisplayDoc(*this)) {
+    : PanelWindow(kind), Display(given), doc_(new DisplayDoc(*this)) {
   if (Exception()) return;
   // The menu entry: 13211 first, then one past the last display's.
   int16_t last = 0;
@@ -122,6 +114,7 @@ DisplayWindow::DisplayWindow(int16_t kind, const InputRec* given, int menuIconId
       QAction* a = menu->addAction(QString());  // named once the title is set
       a->setObjectName(QStringLiteral("cmd%1").arg(menuItemId_));
       a->setData(menuItemId_);
+      if (menuIconId) a->setIcon(QIcon(IconPixmap(menuIconId, 32)));
       int16_t id = menuItemId_;
       QObject::connect(a, &QAction::triggered, main, [main, id] { main->DoCommand(id); });
       main->AddAction(id, a);
@@ -172,7 +165,6 @@ void DisplayWindow::SetMenuItemText() {
   QAction* a = main ? main->Action(menuItemId_) : nullptr;
   if (!a) return;
   a->setText(ToQString(Title()));
-  if (menuIconId_) a->setIcon(QIcon(IconPixmap(menuIconId_, 32)));
 }
 
 Boolean DisplayWindow::Close() {
@@ -181,7 +173,7 @@ Boolean DisplayWindow::Close() {
     return FALSE;
   }
   if (ErrorAlert(208, 20801) != 1) return FALSE;
-  if (QMdiSubWindow* f = Frame()) f->hide();
+  Hide();
   gDocDirty = TRUE;
   // Not from inside the frame's own event: the window goes a moment later.
   // The frame as context: if something else deletes the display first,
@@ -194,7 +186,6 @@ Boolean DisplayWindow::Close() {
 void DisplayWindow::Activate() {
   PanelWindow::Activate();
   if (MainWindow* main = Main()) {
-    for (int id : {12910, 12913, 13001, 13002, 13003, 13004, 13006}) main->SetCommandEnabled(id, false);
     main->SetCommandEnabled(13208, true);
     main->SetCommandEnabled(13209, true);
   }
@@ -251,7 +242,7 @@ void DisplayWindow::SetDefaultInputs() {
       }
   if (in.type == kNoInput && derivedInputs) {
     if (gKeyboardSampling) in.type = kKeyboardInput;
-    else if (FirstStoredCache()) in.type = kStoredInput;
+    else if (AnyStoredCache()) in.type = kStoredInput;
   }
   inputs[1] = InputRec{};
   if (showsRuns) RunsFor(in, 1);
@@ -278,7 +269,7 @@ Boolean DisplayWindow::InputChanged(InputRec* in) {
       }
     }
   }
-  bool changed = before.type != in->type || before.channel != in->channel || !Same(before.name, in->name);
+  bool changed = before.type != in->type || before.channel != in->channel || !SameName(before.name, in->name);
   if (!changed) return FALSE;
   for (DataCache*& run : in->runs) run = nullptr;
   DisposeUnusedDataCaches();
@@ -290,7 +281,7 @@ std::string DisplayWindow::InputUnits(const InputRec& in) const {
     case kChannelInput: {
       if (!in.channel) return {};
       if (!in.name[0]) return in.channel->channelIndex == 8 ? Str(12868) : in.channel->channelKind == kAnalogChannel ? Str(12846) : std::string();
-      if (Same(in.name, in.channel->measurementName)) return in.channel->units;
+      if (SameName(in.name, in.channel->measurementName)) return in.channel->units;
       const CalcRec* c = ListEntry(in);
       return c ? c->units : std::string();
     }
@@ -335,7 +326,7 @@ std::string DisplayWindow::InputLabel(const InputRec& in, bool longForm) const {
         int i = in.channel->channelIndex;
         return Str(i == 7 ? 12801 : i == 8 ? 12867 : in.channel->channelKind == kAnalogChannel ? 12802 : 12803);
       }
-      if (Same(in.name, in.channel->measurementName)) return withUnits(in.name);
+      if (SameName(in.name, in.channel->measurementName)) return withUnits(in.name);
       const CalcRec* c = ListEntry(in);
       return c ? withUnits(longForm ? c->longName : c->shortName) : withUnits(in.name);
     }
@@ -373,7 +364,7 @@ Boolean DisplayWindow::DoInputMenu(const QPoint& globalPos, InputRec* input, int
     a->setData(id);
     if (icon) a->setIcon(QIcon(IconPixmap(icon, 32)));
     a->setCheckable(true);
-    a->setChecked(c.type == input->type && c.channel == input->channel && Same(c.name.c_str(), input->name) &&
+    a->setChecked(c.type == input->type && c.channel == input->channel && SameName(c.name.c_str(), input->name) &&
                   (c.type != kStoredInput || c.cache == input->runs[0]));
     choices[id] = c;
   };
@@ -413,7 +404,7 @@ Boolean DisplayWindow::DoInputMenu(const QPoint& globalPos, InputRec* input, int
     std::string text = gKeyboardName[0] ? std::string(gKeyboardName) + " (" + gKeyboardUnits + ")" : Str(13210);
     add(&menu, entry * 100, text, {kKeyboardInput, nullptr, "", nullptr}, 408);
   }
-  if (showsRuns && FirstStoredCache()) {
+  if (showsRuns && AnyStoredCache()) {
     ++entry;
     QMenu* m = menu.addMenu(QIcon(IconPixmap(411, 32)), ToQString(Str(13212)));  // "Datos de Reserva"
     int pos = 1;
@@ -440,7 +431,7 @@ Boolean DisplayWindow::DoInputMenu(const QPoint& globalPos, InputRec* input, int
   input->ownerItem = owner;
   input->type = c.type;
   input->channel = c.channel;
-  std::snprintf(input->name, sizeof input->name, "%s", c.name.c_str());
+  CopyCString(input->name, c.name.c_str());
   if (c.type == kStoredInput) {
     input->runs[0] = c.cache;
   } else if (showsRuns && c.type != kNoInput) {
@@ -464,13 +455,13 @@ void DisplayWindow::SaveInputs() {
     const InputRec& in = inputs[i];
     WriteDocRecord(0x907, i);
     WriteDocRecord(0x90D, in.type);
-    if (in.type == kChannelInput) WriteDocRecord(0x908, static_cast<int16_t>(ChannelIndexOf(in.channel)));
+    if (in.type == kChannelInput) WriteDocRecord(0x908, in.channel->channelIndex);
     if (in.name[0]) WriteDocRecord(0x90C, in.name);
     runs(in, 0x90B);
   }
   if (xInput.type != kNoInput) {
     WriteDocRecord(0x912, xInput.type);
-    if (xInput.type == kChannelInput) WriteDocRecord(0xC0D, static_cast<int16_t>(ChannelIndexOf(xInput.channel)));
+    if (xInput.type == kChannelInput) WriteDocRecord(0xC0D, xInput.channel->channelIndex);
     if (xInput.name[0]) WriteDocRecord(0x911, xInput.name);
     runs(xInput, 0x910);
   }
@@ -500,7 +491,7 @@ void DisplayWindow::OpenInputs(uint16_t tag, const std::string& text) {
     if (!in.channel) in.type = kNoInput;
   };
   auto name = [&](InputRec& in) {
-    std::snprintf(in.name, sizeof in.name, "%s", text.c_str());
+    CopyCString(in.name, text.c_str());
     if (in.type == kChannelInput && in.channel && CalcIndex(in) < 0) ErrorAlert(214, 21401);
   };
   switch (tag) {
@@ -571,8 +562,8 @@ void RegisterDisplayKind(const DisplayKind& kind) {
 
 namespace {
 
-DisplayWindow* Make(const DisplayKind* kind) {
-  DisplayWindow* w = kind ? kind->make(nullptr) : nullptr;
+DisplayWindow* Make(const DisplayKind* kind, const InputRec* inputs = nullptr) {
+  DisplayWindow* w = kind ? kind->make(inputs) : nullptr;
   if (!w || w->Exception()) {
     ErrorAlert(203, 20301);
     delete w;
@@ -581,10 +572,8 @@ DisplayWindow* Make(const DisplayKind* kind) {
   return w;
 }
 
-}  // namespace
-
 // A new display does not cover the setup window when there is room beside it.
-static void PlaceBesideSetup(DisplayWindow* w) {
+void PlaceBesideSetup(DisplayWindow* w) {
   QMdiSubWindow* f = w->Frame();
   QMdiSubWindow* setup = gSetup && gSetup->Frame() && gSetup->Frame()->isVisible() ? gSetup->Frame() : nullptr;
   if (!f || !setup || !f->geometry().intersects(setup->geometry())) return;
@@ -594,6 +583,19 @@ static void PlaceBesideSetup(DisplayWindow* w) {
   if (area && x + width <= area->width()) f->move(x, f->y());
 }
 
+// A display made by the user, its inputs chosen: set up as the document
+// reader would leave it, and shown on top.
+void Finish(DisplayWindow* w) {
+  w->InputsChosen();
+  w->OpenOwn(0x09FF, "");
+  w->OpenOwn(kDocEnd, "");
+  PlaceBesideSetup(w);
+  if (QMdiSubWindow* f = w->Frame()) f->show();
+  w->MakeTop();
+}
+
+}  // namespace
+
 DisplayWindow* NewMenuDisplay(int16_t command) {
   const DisplayKind* kind = nullptr;
   for (const DisplayKind& k : Kinds())
@@ -601,13 +603,7 @@ DisplayWindow* NewMenuDisplay(int16_t command) {
   DisplayWindow* w = Make(kind);
   if (!w) return nullptr;
   w->SetDefaultInputs();
-  w->InputsChosen();
-  // Set up as the document reader would leave it.
-  w->OpenOwn(0x09FF, "");
-  w->OpenOwn(kDocEnd, "");
-  PlaceBesideSetup(w);
-  if (QMdiSubWindow* f = w->Frame()) f->show();
-  w->MakeTop();
+  Finish(w);
   return w;
 }
 
@@ -711,16 +707,10 @@ std::vector<InputRec> ChooseDroppedInputs(int16_t inputType, int channelIndex) {
   for (int i = 0; i < list->count() && out.size() < kDisplayInputs - 1; ++i)
     if (list->item(i)->isSelected()) {
       InputRec chosen = in;
-      std::snprintf(chosen.name, sizeof chosen.name, "%s", names[static_cast<size_t>(i)].c_str());
+      CopyCString(chosen.name, names[static_cast<size_t>(i)].c_str());
       out.push_back(chosen);
     }
   return out;
-}
-
-void ShowOnTop(DisplayWindow* w) {
-  PlaceBesideSetup(w);
-  if (QMdiSubWindow* f = w->Frame()) f->show();
-  w->MakeTop();
 }
 
 }  // namespace
@@ -753,18 +743,11 @@ bool NewDroppedDisplay(int16_t kind, int16_t inputType, int channelIndex) {
     if (onePerInput) inputs[0] = chosen[i];
     else
       for (size_t j = 0; j < chosen.size(); ++j) inputs[j] = chosen[j];
-    DisplayWindow* w = k->make(inputs);
-    if (!w || w->Exception()) {
-      ErrorAlert(203, 20301);
-      delete w;
-      continue;
-    }
+    DisplayWindow* w = Make(k, inputs);
+    if (!w) continue;
     if (w->showsRuns)
       for (InputRec* in = w->Inputs(); in->type != kNoInput; ++in) w->RunsFor(*in, 1);
-    w->InputsChosen();
-    w->OpenOwn(0x09FF, "");
-    w->OpenOwn(kDocEnd, "");
-    ShowOnTop(w);
+    Finish(w);
     made = true;
   }
   gDocDirty = TRUE;

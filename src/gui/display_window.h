@@ -65,7 +65,6 @@ class DisplayWindow : public PanelWindow, public Display {
 
  private:
   int16_t menuItemId_ = 0;
-  int menuIconId_ = 0;
   std::unique_ptr<DocWindow> doc_;
   // The document reader's place among the inputs.
   InputRec* reading_ = nullptr;

@@ -1,7 +1,7 @@
 #include "gui/setup_window.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEventLoop>
 #include <QFrame>
@@ -15,6 +15,7 @@
 #include "acquisition/data_cache.h"
 #include "acquisition/data_set.h"
 #include "acquisition/run.h"
+#include "display/display.h"
 #include "document/doc_records.h"
 #include "draw/draw_util.h"
 #include "drivers/signal_interface.h"
@@ -440,7 +441,7 @@ void SetupWindow::Drop(int item, const Target& hit) {
     return;
   }
   int16_t kind = static_cast<int16_t>(item);  // the display icons 9-14 are the drop kinds
-  int16_t inputType = hit.kind == kKeyboardTarget ? 4 : 1;
+  int16_t inputType = hit.kind == kKeyboardTarget ? kKeyboardInput : kChannelInput;
   NewDroppedDisplay(kind, inputType, hit.record);
 }
 
@@ -453,7 +454,7 @@ void SetupWindow::ClearSensorSelection() {
 void SetupWindow::SensorsChanged() {
   gDocDirty = TRUE;
   Reset();
-  ResetDisplays();
+  ResetAllDisplays(TRUE);
 }
 
 void SetupWindow::Click(const PanelMessage& msg) {
@@ -491,8 +492,8 @@ void SetupWindow::Click(const PanelMessage& msg) {
   }
   Point p = msg.point;
   if (QWidget* w = GetPanelWindowHandle(kBox)) {
-    QPoint q = w->mapFromGlobal(QCursor::pos());
-    if (msg.source == w) q = QPoint(msg.point.x, msg.point.y);
+    QPoint q(msg.point.x, msg.point.y);
+    if (msg.source && msg.source != w) q = w->mapFromGlobal(msg.source->mapToGlobal(q));
     p = Point{static_cast<int16_t>(q.x()), static_cast<int16_t>(q.y())};
   }
   if (item == kDigitalArea || item == kAnalogArea) {
@@ -560,12 +561,12 @@ void SetupWindow::DeleteSelection() {
   for (QListWidgetItem* it : list->selectedItems()) names.push_back(FromQString(it->text()));
   for (const std::string& name : names) {
     if (FindDataSetEntry(name.c_str())) DeleteRun(name.c_str());
-    else if (DataCache* c = FindCache(name.c_str())) DeleteStoredCache(c);
+    else if (DataCache* c = FindCache(name.c_str())) DisposeCache(c);
   }
   SetDataListSelection({});
   gDocDirty = TRUE;
   RefreshDataList();
-  ResetDisplays();
+  ResetAllDisplays(TRUE);
 }
 
 void SetupWindow::Type(const PanelMessage& msg) {
@@ -602,7 +603,7 @@ void InstallSetupWindow(MainWindow& window) {
       for (QListWidgetItem* item : list->selectedItems()) rows.push_back(list->row(item));
       SetDataListSelection(std::move(rows));
       if (gDataListSelection >= 0 && static_cast<size_t>(gDataListSelection) < DataSetList().size())
-        ShowRunInAllDisplays(gDataListSelection);
+        SetAllDisplayData(gDataListSelection);
     });
   }
   gRunUi.setExperimentMode = [&window, setup, previous = gRunUi.setExperimentMode](int16_t mode) {

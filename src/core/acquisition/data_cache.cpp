@@ -12,6 +12,7 @@
 #include "setup/ch_setup.h"
 #include "shell/alerts.h"
 #include "shell/drawing_objects.h"
+#include "shell/util.h"
 
 std::function<void(DataCache*)> gStoredCacheCreated;
 
@@ -24,10 +25,6 @@ DataCache* gWalk = nullptr;
 
 void CopyText(char* dst, size_t cap, const char* src) {
   std::snprintf(dst, cap, "%s", src ? src : "");
-}
-
-bool SameName(const char* a, const char* b) {
-  return std::strcmp(a ? a : "", b ? b : "") == 0;
 }
 
 bool StoredNameInUse(const char* name, const DataCache* except) {

@@ -3,6 +3,7 @@
 // loaded again whenever a value of the run is needed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ class DataSet {
   long FreeBytes() const { return static_cast<long>(buffer_.size() - used_); }
   int16_t PercentFull() const;
   void Empty() { used_ = 0; }
+  // Drops everything from byte `n` on.
+  void Truncate(size_t n) { used_ = std::min(used_, n); }
   // The acquisition cycle wrote `n` bytes at Position().
   void Advance(long n);
   const char* Name() const { return name_.c_str(); }

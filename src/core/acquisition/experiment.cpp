@@ -25,8 +25,6 @@ constexpr long kMinCacheValues = 128;
 constexpr long kKeyboardCacheValues = 512;
 constexpr size_t kMinRecordingRoom = 1638;
 
-bool SameName(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
-
 // The sensor formula of a channel's measurement `name`.
 const char* ChannelFormula(const ChSetupRec* channel, const char* name) {
   if (!channel) return nullptr;
@@ -171,11 +169,13 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
       const Compiling& c = compileStack_[i];
       if (c.type == type && (type == kInputCalculation || c.channel == channel) && SameName(c.name, name)) {
         ErrorAlert(205, 20502);
+        compileAlerted_ = true;
         return nullptr;
       }
     }
     if (compileTop_ >= kCompileStackDepth) {
       ErrorAlert(205, 20503);
+      compileAlerted_ = true;
       return nullptr;
     }
     char postfix[kConvertedTextSize] = {};
@@ -183,16 +183,19 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
     if (!text && type == kInputChannel) text = ChannelFormula(channel, name);
     if (!text && type == kInputCalculation && CalculatorGetExpression(name, postfix)) text = postfix;
     if (text && text[0]) {
+      if (compileTop_ == 0) compileAlerted_ = false;
       Compiling& c = compileStack_[compileTop_++];
       c.type = type;
       c.channel = channel;
-      std::snprintf(c.name, sizeof c.name, "%s", name);
+      CopyCString(c.name, name);
       // Sensor formulas name their own sensor's signals; calculations, any channel.
       ChSetupRec* context = type == kInputCalculation ? nullptr : channel;
       calc = CompileExpression(this, context, text);
       --compileTop_;
       if (!calc) {
-        ErrorAlert(205, 20503);
+        // One mistake deep in a chain of formulas is told once, not at every level.
+        if (!compileAlerted_) ErrorAlert(205, 20503);
+        compileAlerted_ = true;
         return nullptr;
       }
       // The formula may have added inputs of its own, even up to the limit.
@@ -221,7 +224,7 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
   in.type = type;
   in.channel = channel;
   if (type == kInputTiming) std::memcpy(in.name, name, 2);
-  else std::snprintf(in.name, sizeof in.name, "%s", name);
+  else CopyCString(in.name, name);
   in.calc = calc;
   std::copy(std::begin(refs), std::end(refs), in.calcInputs);
   in.skipValues = display && display->blockInput ? TRUE : FALSE;
@@ -250,6 +253,15 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
   return Link(&in, display, rec);
 }
 
+void Experiment::Unlink(const Display* display) {
+  for (ExpInput& in : inputs_) {
+    ExpInput::Link* kept = in.displays;
+    for (ExpInput::Link& l : in.displays)
+      if (l.display && l.display != display) *kept++ = l;
+    while (kept != std::end(in.displays)) *kept++ = {};
+  }
+}
+
 ExpInput* Experiment::Link(ExpInput* in, Display* display, InputRec* rec) {
   if (!display) return in;
   int n = 0;
@@ -268,8 +280,7 @@ ExpInput* Experiment::Link(ExpInput* in, Display* display, InputRec* rec) {
 }
 
 Boolean Experiment::SetupInputs(const char* dataSetName, Boolean keyboardSampling) {
-  size_t largest = LargestFreeBlock();
-  size_t room = largest > kMemoryReserve ? largest - kMemoryReserve : 0;
+  size_t room = AvailableBlockBytes();
   if (dataSetName && room < kMinRecordingRoom) {
     ErrorAlert(203, 20302);
     return FALSE;
@@ -288,7 +299,7 @@ Boolean Experiment::SetupInputs(const char* dataSetName, Boolean keyboardSamplin
   }
   if (!dataSetName || cachedInputs_ == 0) return TRUE;
 
-  long share = static_cast<long>(std::min(room, kMaxBlockBytes)) -
+  long share = static_cast<long>(room) -
                static_cast<long>(kMemoryReserve + kCacheOverhead * cachedInputs_);
   long values = share > 0 ? share / static_cast<long>(sizeof(DataValue)) / cachedInputs_ : 0;
   if (values < kMinCacheValues) {
@@ -309,8 +320,8 @@ Boolean Experiment::SetupInputs(const char* dataSetName, Boolean keyboardSamplin
       continue;
     }
     char name[32], setName[255];
-    std::snprintf(name, sizeof name, "%s", in.name);
-    std::snprintf(setName, sizeof setName, "%s", dataSetName);
+    CopyCString(name, in.name);
+    CopyCString(setName, dataSetName);
     DataCache* cache = new DataCache(cacheType, in.channel, name, setName, size);
     if (!cache) continue;  // the pool is full: alerted
     if (cache->Exception()) {

@@ -112,6 +112,8 @@ class Experiment {
   ExpInput* AddChannelInput(ChSetupRec* channel, const char* name) {
     return AddInput(kInputChannel, channel, name, nullptr, nullptr, nullptr);
   }
+  // A display that goes away mid-run is told nothing more.
+  void Unlink(const Display* display);
   // The inputs of every open display, and their caches when `dataSetName`
   // names the run being recorded. FALSE: the run cannot start (alerted).
   Boolean SetupInputs(const char* dataSetName, Boolean keyboardSampling);
@@ -151,6 +153,7 @@ class Experiment {
     char name[32];
   } compileStack_[kCompileStackDepth] = {};
   int compileTop_ = 0;
+  bool compileAlerted_ = false;  // a formula under compilation has been alerted
   int16_t analogCount_ = 0;
   int16_t analogBytes_ = 0;
   int16_t countingBytes_ = 0;

@@ -20,6 +20,7 @@
 #include "shell/app_state.h"
 #include "shell/progress.h"
 #include "shell/strings.h"
+#include "shell/util.h"
 
 Experiment* gExperiment = nullptr;
 DataSet* gCurDataSet = nullptr;
@@ -389,6 +390,8 @@ void DoExperimentCycle() {
       return;
     }
     if (step == Experiment::kMalformed) {
+      // The run keeps what came before the bad record, not the bad bytes.
+      data.Truncate(pos);
       StopExperiment();
       ErrorAlert(212, 21203);
       return;
@@ -492,8 +495,8 @@ DataCache* LoadDataCache(int16_t type, ChSetupRec* channel, const char* name,
       cache->Empty();
     } else {
       char cacheName[32], setName[255];
-      std::snprintf(cacheName, sizeof cacheName, "%s", name ? name : "");
-      std::snprintf(setName, sizeof setName, "%s", dataSetName ? dataSetName : "");
+      CopyCString(cacheName, name);
+      CopyCString(setName, dataSetName);
       cache = new DataCache(type, channel, cacheName, setName, -1);
       if (cache && cache->Exception()) {
         delete cache;
@@ -534,11 +537,6 @@ void DeleteRun(const char* name) {
              list.end());
   if (gNumDataSets > 0) --gNumDataSets;
   Call(gRunUi.runRemoved, run);
-}
-
-void DeleteStoredCache(DataCache* cache) {
-  for (Display* d = gDisplayList; d; d = d->GetNext()) d->RemoveCacheRefs(cache);
-  delete cache;
 }
 
 void CloseExperiment() {

@@ -84,8 +84,6 @@ void ReloadCalcCaches(int16_t type, ChSetupRec* channel, const char* name);
 // A recorded run leaves the experiment: its file, its caches (displays let
 // go of them), its data list line and its menu item.
 void DeleteRun(const char* dataSetName);
-// A stored-data cache leaves every display and the experiment.
-void DeleteStoredCache(DataCache* cache);
 
 // The experiment's end (quitting, a new document): the run stops, every
 // display closes, the recorded runs' files and all caches go.

@@ -4,6 +4,7 @@
 
 #include "acquisition/data_cache.h"
 #include "acquisition/data_set.h"
+#include "acquisition/experiment.h"
 #include "acquisition/run.h"
 #include "shell/app_state.h"
 #include "shell/drawing_objects.h"
@@ -28,6 +29,7 @@ Display::~Display() {
       *link = nextDisplay;
       break;
     }
+  if (gExperiment) gExperiment->Unlink(this);
   DisposeUnusedDataCaches();
 }
 

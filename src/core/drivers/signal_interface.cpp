@@ -95,11 +95,13 @@ void SignalInterface::FillCondition(CondRec& c, uint32_t period, uint32_t timePe
       }
       break;
     case kCondTime: {
-      // Truncated, but 0.3 s at 10 ms must be 30 units, not 29.999...
-      double units = period ? std::trunc(value * 1000000.0 / period + 1e-9) : 0.0;
+      // Truncated from whole microseconds, so that 0.3 s at 10 ms is 30
+      // units and 1.005 s is 1005 ms, not one less from binary fractions.
+      double us = std::round(value * 1000000.0);
+      double units = period ? std::trunc(us / period) : 0.0;
       c.timeLimit = static_cast<int32_t>(std::clamp(units, 0.0, 2147483647.0));
       timePerSample = timePerSampleArg;
-      c.msLimit = static_cast<int32_t>(std::clamp(std::trunc(value * 1000.0), 0.0, 2147483647.0));
+      c.msLimit = static_cast<int32_t>(std::clamp(std::trunc(us / 1000.0), 0.0, 2147483647.0));
       break;
     }
     case kCondSamples:

@@ -16,6 +16,7 @@ struct ProgressState {
   int percent = 0;
   bool windowOpen = false;
   bool windowFailed = false;
+  std::string text;  // the operation's own, for reports that give none
 };
 ProgressState gProgressState;
 
@@ -39,13 +40,14 @@ void ProgressDisplay(int16_t kind, int32_t remaining, const char* text) {
       s.startTime = s.lastDraw = now;
       s.total = remaining;
       s.lastRemaining = remaining;
+      if (text) s.text = text;
       break;
     case kProgressReport:
       if (!s.active) break;
       if (!s.windowOpen) {
         if (!s.windowFailed && now - s.startTime > 333 &&
             static_cast<int64_t>(remaining) * 2 > s.total) {
-          if (Progress().OpenProgressWindow(text ? text : "")) {
+          if (Progress().OpenProgressWindow(text ? text : s.text)) {
             s.windowOpen = true;
             s.lastDraw = now;
             Progress().ShowWaitCursor(true);

@@ -6,7 +6,8 @@
 enum ProgressKind : int16_t { kProgressBegin = 1, kProgressReport = 2, kProgressEnd = 3 };
 
 // Begin an operation of `remaining` units, report what is still remaining
-// (pending messages run), end it. `text` is used when the window opens.
+// (pending messages run), end it. `text` is used when the window opens;
+// a report without one shows the text the operation began with.
 void ProgressDisplay(int16_t kind, int32_t remaining, const char* text);
 
 // Begin: animate the cursors from `cursor` rounded down to a hundred up to

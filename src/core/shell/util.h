@@ -34,6 +34,11 @@ const char* GetLineToCRNL(char* out, int16_t max, const char* text);
 // an application activation is waiting, TRUE otherwise.
 Boolean NoMouseUpInQueue();
 
+// Equal texts, a null pointer reading as "".
+inline bool SameName(const char* a, const char* b) {
+  return std::strcmp(a ? a : "", b ? b : "") == 0;
+}
+
 // Copies a C string into a fixed field, cutting it to fit and always ending
 // it, for names taken from wider fields.
 template <size_t N>

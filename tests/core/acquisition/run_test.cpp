@@ -486,6 +486,45 @@ TEST_F(Runs, ABoxThatGoesAwayEndsTheRunWithItsDataKept) {
   EXPECT_EQ(table->Inputs()[0].runs[0]->NumValues(), data->UsedBytes() / 7);
 }
 
+TEST_F(Runs, ADisplayClosedMidRunHearsNothingMoreAndTheRunIsKept) {
+  Connect(ThreeSignals());
+  TestDisplay* table = Table();
+  TestDisplay* digits = new TestDisplay(false);
+  digits->SetInput(0, &gChSetup[4], gChSetup[4].measurementName);
+  StartExperiment(kRecord);
+  Cycle(20);
+  delete table;  // the run's links to it go with it (ASan sees a stale one)
+  Cycle(20);
+  size_t drawn = digits->drawn.size();
+  StopExperiment();
+  EXPECT_GT(drawn, 0u);
+  ASSERT_EQ(DataSetList().size(), 1u);
+  EXPECT_GT(CheckThreeChannelRun(*box, 35), 0);
+}
+
+TEST_F(Runs, ABadRecordEndsTheRunWithWhatCameBeforeIt) {
+  Connect(ThreeSignals());
+  Table();
+  StartExperiment(kRecord);
+  Cycle(20);
+  ASSERT_TRUE(gSampling);
+  long good = gCurDataSet->UsedBytes();
+  *gCurDataSet->Position() = 0x90;  // no record starts so
+  gCurDataSet->Advance(1);
+  Cycle(1);
+  EXPECT_FALSE(gSampling);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].templateId, 212);
+  std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+  ASSERT_TRUE(data);
+  EXPECT_GT(data->UsedBytes(), 0);
+  EXPECT_LE(data->UsedBytes(), good);
+  // The stored run replays without the alert coming back.
+  alerts.shown.clear();
+  EXPECT_TRUE(LoadDataCache(kCacheChannel, &gChSetup[4], "", "Pasada #1"));
+  EXPECT_TRUE(alerts.shown.empty());
+}
+
 TEST_F(Runs, ANewSampleRateWhileMonitoring) {
   Connect(ThreeSignals());
   auto* scope = new TestDisplay(false);
@@ -569,7 +608,7 @@ TEST_F(Runs, AFormulaThatUsesItselfIsRefused) {
   SampleState s;
   Experiment e(s);
   EXPECT_EQ(e.AddInput(kInputCalculation, nullptr, "ida", nullptr, nullptr, nullptr), nullptr);
-  ASSERT_GE(alerts.shown.size(), 1u);
+  ASSERT_EQ(alerts.shown.size(), 1u);  // not once more for each formula it sat in
   EXPECT_EQ(alerts.shown[0].params[0], GetIndString(205, 20502));
   Calculations().clear();
 }

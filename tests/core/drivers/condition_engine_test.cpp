@@ -1,6 +1,7 @@
 // The software start/stop conditions over raw record streams.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "../fake_box.h"
@@ -88,14 +89,17 @@ TEST(ConditionEngine, StartConditionsOverRecordStreams) {
 
 TEST(ConditionEngine, TimeConditionMetWithNoDataByTheClock) {
   UseManualClock(true);
-  BareInterface box;
-  box.SetStartCondition(1000, 1, kCondTime, 0, 1.5, 0, 0, nullptr);
-  box.SetStartCurCondition();
-  AdvanceManualClock(1499);
-  EXPECT_EQ(box.CheckCurCondition(nullptr), FALSE);
-  AdvanceManualClock(1);
-  EXPECT_EQ(box.CheckCurCondition(nullptr), TRUE);
-  EXPECT_EQ(box.CondStarted(), TRUE);
+  // 1.005 s has no exact binary form: it must still wait 1005 ms.
+  for (auto [seconds, ms] : {std::pair{1.5, 1500u}, std::pair{1.005, 1005u}}) {
+    BareInterface box;
+    box.SetStartCondition(1000, 1, kCondTime, 0, seconds, 0, 0, nullptr);
+    box.SetStartCurCondition();
+    AdvanceManualClock(ms - 1);
+    EXPECT_EQ(box.CheckCurCondition(nullptr), FALSE) << seconds;
+    AdvanceManualClock(1);
+    EXPECT_EQ(box.CheckCurCondition(nullptr), TRUE) << seconds;
+    EXPECT_EQ(box.CondStarted(), TRUE);
+  }
   UseManualClock(false);
 }
 

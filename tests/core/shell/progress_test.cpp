@@ -61,6 +61,15 @@ TEST_F(ProgressTest, OpensLateOnlyWhenMoreThanHalfRemains) {
   EXPECT_EQ(rec.pumps, 4);  // every report lets messages run
 }
 
+TEST_F(ProgressTest, ReportsWithoutTextShowTheTextTheOperationBeganWith) {
+  ProgressDisplay(kProgressBegin, 1000, "Escribiendo: x");
+  AdvanceManualClock(400);
+  ProgressDisplay(kProgressReport, 900, nullptr);
+  EXPECT_EQ(rec.opens, 1);
+  EXPECT_EQ(rec.text, "Escribiendo: x");
+  ProgressDisplay(kProgressEnd, 0, nullptr);
+}
+
 TEST_F(ProgressTest, NeverOpensWhenLessThanHalfRemainsAfter333ms) {
   ProgressDisplay(kProgressBegin, 1000, "");
   for (int t = 0; t < 3000; t += 100) {
