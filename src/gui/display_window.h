@@ -34,19 +34,8 @@ class DisplayWindow : public PanelWindow, public Display {
   void Activate() override;
   void Edit(int command) override;
 
-  // The first channel in use (or keyboard, or stored data) as the input.
-  void SetDefaultInputs();
   // The inputs were chosen anew (a display from the menu): titles follow.
   virtual void InputsChosen() {}
-  // An input whose calculation, cache or keyboard went away becomes a
-  // valid one again; TRUE when it changed.
-  Boolean InputChanged(InputRec* input);
-  std::string InputLabel(const InputRec& input, bool longForm) const;  // Windows-1252
-  std::string InputUnits(const InputRec& input) const;
-  // The icons of an input's menu button: its kind (or channel), and with
-  // derived inputs its sensor; `isX`: an empty input means time.
-  int InputTypeIcon(const InputRec& input, bool isX) const;
-  int InputSensorIcon(const InputRec& input) const;
   // The input popup menu at `globalPos`; TRUE when something was chosen.
   Boolean DoInputMenu(const QPoint& globalPos, InputRec* input, int16_t specialTextId);
 
@@ -56,19 +45,10 @@ class DisplayWindow : public PanelWindow, public Display {
   // group (kDocEnd); 0x09FF opens them.
   virtual void SaveOwn() {}
   virtual void OpenOwn(uint16_t tag, const std::string& text) {}
-  void SaveInputs();
-  void OpenInputs(uint16_t tag, const std::string& text);
-  void CheckInputs();
-
-  // The run list's choice (or the last run) as `count` runs of `input`.
-  void RunsFor(InputRec& input, int count);
 
  private:
   int16_t menuItemId_ = 0;
   std::unique_ptr<DocWindow> doc_;
-  // The document reader's place among the inputs.
-  InputRec* reading_ = nullptr;
-  int readingRun_ = 0;
 };
 
 // The display whose title is `title`, or nullptr.

@@ -906,41 +906,45 @@ bool PanelWindow::Route(QWidget* w, QEvent* e) {
   }
 }
 
-Boolean PanelWindow::TrackControl(const PanelMessage& msg) {
-  auto* fw = dynamic_cast<FrameworkWidget*>(msg.source);
-  if (!fw) return FALSE;
+void TrackMouse(QWidget* grabber, const QCursor& cursor, const std::function<void(QPoint, bool)>& moved) {
   // A nested loop until any button is released, as a captured mouse was.
   struct Tracker : QObject {
-    FrameworkWidget* button;
+    const std::function<void(QPoint, bool)>* moved;
     QEventLoop loop;
-    bool inside = true;
-    bool eventFilter(QObject* o, QEvent* e) override {
+    bool eventFilter(QObject*, QEvent* e) override {
       if (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonRelease) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        QPoint p = button->mapFromGlobal(m->globalPosition().toPoint());
-        inside = button->rect().contains(p);
-        if (button->pushedLook != inside) {
-          button->pushedLook = inside;
-          button->update();
-        }
-        if (e->type() == QEvent::MouseButtonRelease) loop.quit();
+        bool released = e->type() == QEvent::MouseButtonRelease;
+        (*moved)(static_cast<QMouseEvent*>(e)->globalPosition().toPoint(), released);
+        if (released) loop.quit();
         return true;
       }
-      if (e->type() == QEvent::MouseButtonPress) return true;
-      return false;
+      return e->type() == QEvent::MouseButtonPress;
     }
   } tracker;
-  tracker.button = fw;
-  tracking_ = true;
-  fw->pushedLook = true;
-  fw->update();
-  fw->grabMouse();
+  tracker.moved = &moved;
+  grabber->grabMouse(cursor);
   qApp->installEventFilter(&tracker);
   tracker.loop.exec();
   qApp->removeEventFilter(&tracker);
-  fw->releaseMouse();
+  grabber->releaseMouse();
+}
+
+Boolean PanelWindow::TrackControl(const PanelMessage& msg) {
+  auto* fw = dynamic_cast<FrameworkWidget*>(msg.source);
+  if (!fw) return FALSE;
+  bool inside = true;
+  tracking_ = true;
+  fw->pushedLook = true;
+  fw->update();
+  TrackMouse(fw, fw->cursor(), [&](QPoint global, bool) {
+    inside = fw->rect().contains(fw->mapFromGlobal(global));
+    if (fw->pushedLook != inside) {
+      fw->pushedLook = inside;
+      fw->update();
+    }
+  });
   fw->pushedLook = false;
   fw->update();
   tracking_ = false;
-  return tracker.inside ? TRUE : FALSE;
+  return inside ? TRUE : FALSE;
 }

@@ -4,10 +4,12 @@
 // routed to the window's virtual operations.
 #pragma once
 
+#include <QCursor>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,10 @@ class DocWindow;
 class QMenu;
 class QWidget;
 class PanelWindow;
+
+// Follows the mouse, captured by `grabber` with `cursor`, until a button is
+// released; `moved` gets each position (global) and whether it was the release.
+void TrackMouse(QWidget* grabber, const QCursor& cursor, const std::function<void(QPoint, bool)>& moved);
 
 enum PanelWindowType : int16_t {
   kDigitsWindowType = 500,

@@ -1,14 +1,11 @@
 #include "gui/setup_window.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCursor>
-#include <QEventLoop>
 #include <QFrame>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -144,8 +141,6 @@ void SetupWindow::Default() {
 
 void SetupWindow::SetInterfaceUse(Boolean connected, Boolean allowConnect) {
   SignalInterface* box = gSignalInterface;
-  // The run's mode setter: it sets the menus as well as these buttons.
-  ::SetExperimentMode(connected ? kModeIdle : kModeNoInterface);
   if (box) {
     QPixmap picture = LoadResourceBitmap(box->GetPictureID());
     SetPanelItemRendering(BoxItem(kPicture), picture);
@@ -158,11 +153,7 @@ void SetupWindow::SetInterfaceUse(Boolean connected, Boolean allowConnect) {
   if (box && box->HasCurrentMeasure()) ShowPanelItem(BoxItem(kSampleI));
   else HidePanelItem(BoxItem(kSampleI));
   if (chanRect_[7].left >= 0) SetPanelItemRect(BoxItem(kOutputIcon), chanRect_[7]);
-  if (MainWindow* main = Patriarch()) {
-    main->SetCommandEnabled(13107, allowConnect);
-    main->SetCommandEnabled(13108, connected && box && box->SupportsLogging());
-    main->SetCommandEnabled(13109, connected && box && box->HasAutoCal());
-  }
+  if (MainWindow* main = Patriarch()) main->SetCommandEnabled(13107, allowConnect);
   Reset();
 }
 
@@ -181,6 +172,8 @@ void SetupWindow::Reset() {
   show(kKeyboardIcon, gKeyboardSampling != 0);
   SetPanelItemValue(BoxItem(kSampleV), gChSetup[7].plugIconID ? 1 : 0);
   SetPanelItemValue(BoxItem(kSampleI), gChSetup[8].plugIconID ? 1 : 0);
+  // Only for its side effect: the sample period rises to what the sensors
+  // now plugged in need, before anyone reads it.
   if (gSignalInterface) {
     SampleState state;
     GetSampleState(state, *gSignalInterface);
@@ -390,41 +383,20 @@ bool SetupWindow::DragAndDrop(int item, int allowed, Target& hit) {
     outline.raise();
   };
   place(GetPanelItemRect(BoxItem(item)));
-  struct Dragger : QObject {
-    SetupWindow* self;
-    QWidget* panel;
-    int allowed;
-    Target last;
-    std::function<void(const Rect&)> place;
-    QEventLoop loop;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonRelease) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        QPoint q = panel->mapFromGlobal(m->globalPosition().toPoint());
-        Target t;
-        if (self->PointInTargetIcon(Point{static_cast<int16_t>(q.x()), static_cast<int16_t>(q.y())}, allowed, t)) {
-          if (t.kind != last.kind || t.record != last.record) place(t.rect);
-          last = t;
-        } else if (e->type() == QEvent::MouseButtonRelease) {
-          last = Target{};
-        }
-        if (e->type() == QEvent::MouseButtonRelease) loop.quit();
-        return true;
-      }
-      return e->type() == QEvent::MouseButtonPress;
-    }
-  } dragger;
-  dragger.self = this;
-  dragger.panel = panel;
-  dragger.allowed = allowed;
-  dragger.place = place;
+  Target last;
   QPixmap cursor(ArtworkPath("cursors", 128));
-  panel->grabMouse(cursor.isNull() ? QCursor(Qt::DragMoveCursor) : QCursor(cursor, 0, 0));
-  qApp->installEventFilter(&dragger);
-  dragger.loop.exec();
-  qApp->removeEventFilter(&dragger);
-  panel->releaseMouse();
-  hit = dragger.last;
+  TrackMouse(panel, cursor.isNull() ? QCursor(Qt::DragMoveCursor) : QCursor(cursor, 0, 0),
+             [&](QPoint global, bool released) {
+               QPoint q = panel->mapFromGlobal(global);
+               Target t;
+               if (PointInTargetIcon(Point{static_cast<int16_t>(q.x()), static_cast<int16_t>(q.y())}, allowed, t)) {
+                 if (t.kind != last.kind || t.record != last.record) place(t.rect);
+                 last = t;
+               } else if (released) {
+                 last = Target{};
+               }
+             });
+  hit = last;
   return hit.kind != kNoTarget;
 }
 
@@ -667,7 +639,7 @@ void InstallSetupWindow(MainWindow& window) {
     gSetup = nullptr;
   });
   bool connected = gSignalInterface && gSignalInterface->Connected();
-  setup->SetInterfaceUse(connected ? TRUE : FALSE, connected ? FALSE : TRUE);
+  ::SetInterfaceUse(connected ? TRUE : FALSE);
   setup->Default();
   // The main window opens large enough to show the whole setup window.
   if (QMdiSubWindow* f = setup->Frame()) {

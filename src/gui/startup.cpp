@@ -128,8 +128,7 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   if (!FindStartupSensors()) return nullptr;
   gDocDirty = FALSE;
   bool connected = gSignalInterface && gSignalInterface->Connected();
-  if (gRunUi.setInterfaceUse) gRunUi.setInterfaceUse(connected ? TRUE : FALSE, connected ? FALSE : TRUE);
-  SetExperimentMode(connected ? kModeIdle : kModeNoInterface);
+  SetInterfaceUse(connected ? TRUE : FALSE);
   window->show();
   splash.reset();
   gSampling = FALSE;

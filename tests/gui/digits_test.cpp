@@ -104,6 +104,7 @@ class DigitsTest : public QObject {
     QVERIFY(PlugSensor(4, 128, 2));
     DisplayWindow* digits = NewDigitsFromMenu();
     QWidget* frame = DisplayFrame(digits);
+    QVERIFY(frame);
     // The input button's menu: "Sin Entrada" leaves the display without input.
     QWidget* panel = DisplayClient(digits)->findChild<QWidget*>("panel501");
     QWidget* button = panel ? panel->findChild<QWidget*>("1") : nullptr;
@@ -137,7 +138,6 @@ class DigitsTest : public QObject {
     QCOMPARE(s.decimalDigits, int16_t(8));
     QCOMPARE(s.dataType, int16_t(1));
     QCOMPARE(QString::fromStdString(DisplayTitle(digits)), QString("Mi medidor"));
-    QVERIFY(frame);
   }
 
   void liveValuesModesAndTheAlarm() {

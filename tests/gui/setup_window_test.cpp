@@ -216,10 +216,10 @@ class SetupWindowTest : public QObject {
     QVERIFY(!gDocDirty);
 
     auto enabled = [this](int id) { return window_->Action(id) && window_->Action(id)->isEnabled(); };
-    gRunUi.setInterfaceUse(FALSE, TRUE);
+    SetInterfaceUse(FALSE);
     QVERIFY(!enabled(13101));
     QVERIFY(enabled(13107));
-    gRunUi.setInterfaceUse(TRUE, FALSE);
+    SetInterfaceUse(TRUE);
     QVERIFY(enabled(13101));
     QVERIFY(enabled(13102));
     QVERIFY(!enabled(13107));

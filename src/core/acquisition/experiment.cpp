@@ -479,33 +479,7 @@ Experiment::Step Experiment::Decode(const uint8_t* r, size_t avail, size_t& leng
 
 Experiment::Outcome Experiment::ProcessRecords(const uint8_t* data, size_t n, size_t& consumed,
                                                 bool keyboardSampling, bool stopWhenFull) {
-  size_t pos = 0;
-  Outcome outcome = kWalked;
-  while (pos < n) {
-    size_t length = 0;
-    Step step = Decode(data + pos, n - pos, length);
-    if (step == kIncomplete) break;
-    if (step == kEndOfData) {
-      outcome = kEndReached;
-      break;
-    }
-    if (step == kMalformed) {
-      ErrorAlert(212, 21203);
-      outcome = kMalformedRecord;
-      break;
-    }
-    pos += length;
-    if (step != kValues || keyboardSampling) continue;
-    bool full = false;
-    for (ExpInput& in : inputs_)
-      if (in.fresh && in.cache && !in.skipValues &&
-          !in.cache->Write(static_cast<float>(in.time), static_cast<float>(in.value)))
-        full = true;
-    if (full && stopWhenFull) {
-      outcome = kCacheFull;
-      break;
-    }
-  }
-  consumed = pos;
+  Outcome outcome = Walk(data, n, consumed, keyboardSampling, stopWhenFull, [] { return false; });
+  if (outcome == kMalformedRecord) ErrorAlert(212, 21203);
   return outcome;
 }

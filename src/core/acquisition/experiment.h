@@ -4,14 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
+#include "acquisition/data_cache.h"
 #include "acquisition/sample_state.h"
 #include "shell/boolean.h"
 
 struct ChSetupRec;
-class DataCache;
 class Display;
 struct InputRec;
 struct ExpToken;  // a compiled formula
@@ -131,11 +130,16 @@ class Experiment {
   enum Step { kValues, kNoValues, kIncomplete, kEndOfData, kMalformed };
   Step Decode(const uint8_t* r, size_t avail, size_t& length);
   uint8_t LastKind() const { return lastHeader_ & 0xF0; }
-  uint8_t LastHeader() const { return lastHeader_; }
 
-  enum Outcome { kWalked, kEndReached, kMalformedRecord, kCacheFull };
-  // Walks `n` bytes of whole records, writing fresh values to the inputs'
-  // caches. A full cache ends the walk only when `stopWhenFull`.
+  enum Outcome { kWalked, kEndReached, kMalformedRecord, kCacheFull, kEndedByCaller };
+  // Walks `n` bytes of whole records up to the end of data or a bad record
+  // (`consumed` stops before either), writing fresh values to the inputs'
+  // caches unless `keyboardSampling`. A full cache ends the walk only when
+  // `stopWhenFull`. After each record of values, `after()` true ends it.
+  template <class After>
+  Outcome Walk(const uint8_t* data, size_t n, size_t& consumed, bool keyboardSampling,
+               bool stopWhenFull, After&& after);
+  // The same without a caller's step; a bad record is alerted.
   Outcome ProcessRecords(const uint8_t* data, size_t n, size_t& consumed, bool keyboardSampling,
                          bool stopWhenFull = false);
 
@@ -166,3 +170,42 @@ class Experiment {
   int16_t A_[8] = {}, B_[8] = {};
   uint16_t counts_[8] = {};
 };
+
+template <class After>
+Experiment::Outcome Experiment::Walk(const uint8_t* data, size_t n, size_t& consumed,
+                                     bool keyboardSampling, bool stopWhenFull, After&& after) {
+  size_t pos = 0;
+  Outcome outcome = kWalked;
+  while (pos < n) {
+    size_t length = 0;
+    Step step = Decode(data + pos, n - pos, length);
+    if (step == kIncomplete) break;
+    if (step == kEndOfData) {
+      outcome = kEndReached;
+      break;
+    }
+    if (step == kMalformed) {
+      outcome = kMalformedRecord;
+      break;
+    }
+    pos += length;
+    if (step != kValues) continue;
+    if (!keyboardSampling) {
+      bool full = false;
+      for (ExpInput& in : inputs_)
+        if (in.fresh && in.cache && !in.skipValues &&
+            !in.cache->Write(static_cast<float>(in.time), static_cast<float>(in.value)))
+          full = true;
+      if (full && stopWhenFull) {
+        outcome = kCacheFull;
+        break;
+      }
+    }
+    if (after()) {
+      outcome = kEndedByCaller;
+      break;
+    }
+  }
+  consumed = pos;
+  return outcome;
+}

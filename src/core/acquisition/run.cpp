@@ -103,8 +103,7 @@ void AbandonRun() {
 // until it is connected again.
 void InterfaceLost(int16_t message) {
   Call(gRunUi.stopAnalogOutput);
-  SetExperimentMode(kModeNoInterface);
-  Call(gRunUi.setInterfaceUse, FALSE, TRUE);
+  SetInterfaceUse(FALSE);
   if (InterfaceAlertRetry(message)) ResetExperiment(nullptr);
 }
 
@@ -189,8 +188,7 @@ void StartExperiment(int how) {
   if (gSampling) return;
   SignalInterface* box = gSignalInterface;
   if (!box || !box->Connected()) {
-    SetExperimentMode(kModeNoInterface);
-    Call(gRunUi.setInterfaceUse, FALSE, TRUE);
+    SetInterfaceUse(FALSE);
     if (InterfaceAlertRetry(box ? 20003 : 20001)) ResetExperiment(nullptr);
     return;
   }
@@ -379,35 +377,28 @@ void DoExperimentCycle() {
   size_t used = static_cast<size_t>(data.UsedBytes());
   size_t pos = gReadPos;
   bool conditions = gStartCondition != kCondNone || gEndCondition != kCondNone;
-  while (pos < used) {
-    size_t length = 0;
-    Experiment::Step step = run.Decode(base + pos, used - pos, length);
-    if (step == Experiment::kIncomplete) break;
-    if (step == Experiment::kEndOfData) {
-      gReadPos = pos;
-      StopExperiment();
-      if (lost) InterfaceLost(lost);
-      return;
-    }
-    if (step == Experiment::kMalformed) {
-      // The run keeps what came before the bad record, not the bad bytes.
-      data.Truncate(pos);
-      StopExperiment();
-      ErrorAlert(212, 21203);
-      return;
-    }
-    pos += length;
-    if (step != Experiment::kValues) continue;
-    if (!keyboard)
-      for (ExpInput& in : run.Inputs())
-        if (in.fresh && in.cache && !in.skipValues)
-          in.cache->Write(static_cast<float>(in.time), static_cast<float>(in.value));
+  bool restart = false;
+  size_t walked = 0;
+  Experiment::Outcome outcome = run.Walk(base + pos, used - pos, walked, keyboard, false, [&] {
     FeedDisplays(run, run.LastKind(), now, monitoring, keyboard);
-    if (monitoring && !conditions && AllSweepsDone()) {
-      RestartSweep(box);
-      break;
-    }
+    restart = monitoring && !conditions && AllSweepsDone();
+    return restart;
+  });
+  pos += walked;
+  if (outcome == Experiment::kEndReached) {
+    gReadPos = pos;
+    StopExperiment();
+    if (lost) InterfaceLost(lost);
+    return;
   }
+  if (outcome == Experiment::kMalformedRecord) {
+    // The run keeps what came before the bad record, not the bad bytes.
+    data.Truncate(pos);
+    StopExperiment();
+    ErrorAlert(212, 21203);
+    return;
+  }
+  if (restart) RestartSweep(box);
   gReadPos = pos;
   if (now - gLastStatusTick >= kStatusInterval) {
     Call(gRunUi.updateStatus, gExperimentMode, data.PercentFull());
@@ -432,10 +423,16 @@ void DoExperimentCycle() {
   }
 }
 
+void SetInterfaceUse(Boolean connected) {
+  SetExperimentMode(connected ? kModeIdle : kModeNoInterface);
+  // Connecting is offered only while there is no box.
+  Call(gRunUi.setInterfaceUse, connected, connected ? FALSE : TRUE);
+}
+
 int16_t ResetExperiment(void*) {
   SignalInterface* box = gSignalInterface;
   if (!box) {
-    Call(gRunUi.setInterfaceUse, FALSE, TRUE);
+    SetInterfaceUse(FALSE);
     return -1;
   }
   for (;;) {
@@ -444,10 +441,10 @@ int16_t ResetExperiment(void*) {
     if (!InterfaceAlertRetry(r ? r : 20001)) break;
   }
   if (!box->Connected()) {
-    Call(gRunUi.setInterfaceUse, FALSE, TRUE);
+    SetInterfaceUse(FALSE);
     return -1;
   }
-  Call(gRunUi.setInterfaceUse, TRUE, FALSE);
+  SetInterfaceUse(TRUE);
   Call(gRunUi.processLogExperiment);
   return 0;
 }

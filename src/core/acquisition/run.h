@@ -72,6 +72,8 @@ int16_t ResetExperiment(void* owner);
 void ChangeClockedSampleRate(uint32_t period);
 // Box commands of the pause and resume modes, then the windows.
 void SetExperimentMode(int16_t mode);
+// The box arrived or went: the idle or no-interface mode, then the windows.
+void SetInterfaceUse(Boolean connected);
 
 // The cache of one input in the run `dataSetName`: an existing one, or
 // rebuilt by replaying the run's records (into `existing` when given).

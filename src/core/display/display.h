@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "acquisition/sample_state.h"
 #include "draw/dc.h"
@@ -73,6 +74,26 @@ class Display {
   InputRec* XInput() { return &xInput; }
   Display* GetNext() const { return nextDisplay; }
 
+  // The first channel in use (or keyboard, or stored data) as the input.
+  void SetDefaultInputs();
+  // An input whose calculation, cache or keyboard went away becomes a
+  // valid one again; TRUE when it changed.
+  Boolean InputChanged(InputRec* input);
+  std::string InputLabel(const InputRec& input, bool longForm) const;  // Windows-1252
+  std::string InputUnits(const InputRec& input) const;
+  // The icons of an input's menu button: its kind (or channel), and with
+  // derived inputs its sensor; `isX`: an empty input means time.
+  int InputTypeIcon(const InputRec& input, bool isX) const;
+  int InputSensorIcon(const InputRec& input) const;
+  // The run list's choice (or the last run) as `count` runs of `input`.
+  void RunsFor(InputRec& input, int count);
+
+  // The inputs' document records; what a document gave that the display
+  // cannot hold becomes no input.
+  void SaveInputs();
+  void OpenInputs(uint16_t tag, const std::string& text);
+  void CheckInputs();
+
   Boolean UsesCache(const DataCache* cache) const;
   // Nulls every reference to `cache` and tells the display of each one.
   void RemoveCacheRefs(const DataCache* cache);
@@ -96,6 +117,9 @@ class Display {
 
  private:
   Display* nextDisplay = nullptr;
+  // The document reader's place among the inputs.
+  InputRec* reading_ = nullptr;
+  int readingRun_ = 0;
 };
 
 // Every open display, in creation order.

@@ -1,5 +1,7 @@
 #include "drivers/heron_protocol.h"
 
+#include "drivers/signal_interface.h"
+
 namespace heron {
 
 uint8_t AnalogConfigByte(uint8_t analogMask, const uint8_t* gains) {
@@ -21,15 +23,10 @@ uint8_t DigitalConfigByte(uint8_t timingMask, uint8_t countMask, uint8_t motionM
 }
 
 size_t RecordLength(uint8_t header, size_t sampleLength) {
-  switch (header & 0xF0) {
-    case 0x10: return sampleLength;
-    case 0x20: return 5;
-    case 0x40: return 1;
-    case 0x50: return 7;
-    case 0x60: return 1;
-    case 0xF0: return 5;
-    default: return 0;
-  }
+  // The box's own 0xF0 record besides the stream's; it never sends values (0x30).
+  if ((header & 0xF0) == 0xF0) return 5;
+  if ((header & 0xF0) == kRecValue) return 0;
+  return StreamRecordLength(header, sampleLength);
 }
 
 uint8_t StateChecksum(const uint8_t* bytes, size_t n) {

@@ -241,6 +241,7 @@ TEST_F(Runs, KeyboardValuesOutliveFailedStartsAndAFailedReplace) {
     StartExperiment(kRecord);
     EXPECT_FALSE(gSampling);
   }
+  EXPECT_EQ(caches(), before);  // they leave no caches behind
   SetDataListSelection({0});
   alerts.answers = {30401};  // "Reemplazar", and the run cannot start
   StartExperiment(kRecord);
@@ -324,7 +325,7 @@ TEST_F(Runs, RefusedStarts) {
   EXPECT_EQ(alerts.shown[0].templateId, 201);
   EXPECT_EQ(setupShown, 1);
 
-  // Too little memory for the caches the displays need.
+  // Too little memory to record at all: no run is made, nothing is kept.
   ASSERT_TRUE(PlugSensor(4, 128, 2));
   auto* graph = new TestDisplay;
   graph->SetInput(0, &gChSetup[4], "Voltaje");
@@ -334,6 +335,7 @@ TEST_F(Runs, RefusedStarts) {
   EXPECT_EQ(alerts.shown.back().templateId, 203);
   EXPECT_EQ(gExperiment, nullptr);
   EXPECT_TRUE(DataSetList().empty());
+  EXPECT_EQ(FirstDataCache(), nullptr);
   SetLargestFreeBlock(0);
 
   // Keyboard sampling without its dialog; then a run, numbered as if the

@@ -1,0 +1,298 @@
+// What a display's inputs are: their defaults, their names and units for
+// labels and menus, their runs, and their place in the document.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "acquisition/data_cache.h"
+#include "acquisition/data_set.h"
+#include "acquisition/run.h"
+#include "calc/calculations.h"
+#include "display/display.h"
+#include "document/doc_records.h"
+#include "drivers/signal_interface.h"
+#include "setup/ch_setup.h"
+#include "setup/setup_globals.h"
+#include "shell/alerts.h"
+#include "shell/strings.h"
+#include "shell/util.h"
+
+namespace {
+
+// The position of a measurement name on its channel: 0 the analog sensor's
+// measurement, 1 + n the n-th entry of the list on analog channels, n on
+// digital ones; -1 when it is not there.
+int CalcIndex(const InputRec& in) {
+  if (in.type != kChannelInput || !in.channel || !in.name[0]) return -1;
+  const ChSetupRec& ch = *in.channel;
+  bool analog = ch.channelKind == kAnalogChannel;
+  if (analog && SameName(in.name, ch.measurementName)) return 0;
+  for (size_t i = 0; i < ch.calcs.size(); ++i)
+    if (SameName(in.name, ch.calcs[i].shortName)) return static_cast<int>(analog ? i + 1 : i);
+  return -1;
+}
+
+const CalcRec* ListEntry(const InputRec& in) {
+  if (!in.channel) return nullptr;
+  for (const CalcRec& c : in.channel->calcs)
+    if (SameName(in.name, c.shortName)) return &c;
+  return nullptr;
+}
+
+DataCache* FirstStoredCache() {
+  for (DataCache* c = FirstDataCache(); c; c = c->Next())
+    if (c->Type() == kCacheStored) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+void Display::RunsFor(InputRec& in, int count) {
+  for (DataCache*& run : in.runs) run = nullptr;
+  if (in.type == kStoredInput) {
+    in.runs[0] = FirstStoredCache();
+    return;
+  }
+  const std::vector<DataSetEntry>& list = DataSetList();
+  if (list.empty() || in.type == kNoInput) return;
+  // The chosen runs from the first on, or else the last run.
+  std::vector<size_t> rows;
+  if (gDataListSelection >= 0 && static_cast<size_t>(gDataListSelection) < list.size()) {
+    for (int row : gDataListSelected)
+      if (row >= 0 && static_cast<size_t>(row) < list.size()) rows.push_back(static_cast<size_t>(row));
+  } else {
+    rows.push_back(list.size() - 1);
+  }
+  for (int k = 0; k < count && static_cast<size_t>(k) < rows.size(); ++k)
+    in.runs[k] = LoadDataCache(in.type, in.channel, in.name, list[rows[static_cast<size_t>(k)]].name.c_str());
+}
+
+void Display::SetDefaultInputs() {
+  InputRec& in = inputs[0];
+  in = InputRec{};
+  auto take = [&](int i, bool digital) {
+    ChSetupRec& ch = gChSetup[i];
+    in.type = kChannelInput;
+    in.channel = &ch;
+    in.name[0] = '\0';
+    if (ch.sensorID && derivedInputs) {
+      if (!digital) CopyCString(in.name, ch.measurementName);
+      else if (!ch.calcs.empty()) CopyCString(in.name, ch.calcs[0].shortName);
+    }
+  };
+  bool analog = false;
+  for (int i = kFirstAnalogRecord; i < kNumChannelRecords && !analog; ++i)
+    if (gChSetup[i].plugIconID) {
+      take(i, false);
+      analog = true;
+    }
+  if (!analog || derivedInputs)
+    for (int i = 0; i < kFirstAnalogRecord; ++i)
+      if (gChSetup[i].plugIconID && (gChSetup[i].sensorID || i == 0 || !gChSetup[i - 1].plugIconID)) {
+        take(i, true);
+        break;
+      }
+  if (in.type == kNoInput && derivedInputs) {
+    if (gKeyboardSampling) in.type = kKeyboardInput;
+    else if (AnyStoredCache()) in.type = kStoredInput;
+  }
+  inputs[1] = InputRec{};
+  if (showsRuns) RunsFor(in, 1);
+}
+
+Boolean Display::InputChanged(InputRec* in) {
+  if (!in) return FALSE;
+  InputRec before = *in;
+  bool toRaw = (in->type == kCalculationInput && !CalculatorIsDefined(in->name)) ||
+               (in->type == kStoredInput && !in->runs[0]) ||
+               (in->type == kKeyboardInput && !gKeyboardSampling);
+  if (toRaw) {
+    *in = InputRec{};
+    in->ownerItem = before.ownerItem;
+    in->type = kChannelInput;
+    in->channel = &gChSetup[kFirstAnalogRecord];
+  } else if (in->type == kChannelInput && in->channel && in->name[0]) {
+    const ChSetupRec& ch = *in->channel;
+    if (!(ch.plugIconID && ch.sensorID && CalcIndex(*in) >= 0)) {
+      in->name[0] = '\0';
+      if (ch.sensorID) {
+        if (ch.channelKind == kAnalogChannel) CopyCString(in->name, ch.measurementName);
+        else if (!ch.calcs.empty()) CopyCString(in->name, ch.calcs[0].shortName);
+      }
+    }
+  }
+  bool changed = before.type != in->type || before.channel != in->channel || !SameName(before.name, in->name);
+  if (!changed) return FALSE;
+  for (DataCache*& run : in->runs) run = nullptr;
+  DisposeUnusedDataCaches();
+  return TRUE;
+}
+
+std::string Display::InputUnits(const InputRec& in) const {
+  switch (in.type) {
+    case kChannelInput: {
+      if (!in.channel) return {};
+      if (!in.name[0]) return in.channel->channelIndex == 8 ? LoadResourceString(12868) : in.channel->channelKind == kAnalogChannel ? LoadResourceString(12846) : std::string();
+      if (SameName(in.name, in.channel->measurementName)) return in.channel->units;
+      const CalcRec* c = ListEntry(in);
+      return c ? c->units : std::string();
+    }
+    case kCalculationInput: {
+      const CalcRec* c = FindCalculation(in.name);
+      return c ? c->units : std::string();
+    }
+    case kStoredInput:
+      return in.runs[0] ? in.runs[0]->Units() : std::string();
+    case kKeyboardInput:
+      return gKeyboardUnits;
+    default:
+      return {};
+  }
+}
+
+int Display::InputTypeIcon(const InputRec& in, bool isX) const {
+  switch (in.type) {
+    case kChannelInput: {
+      if (!in.channel) return 0;
+      int icon = in.channel->channelIcon;
+      if (!icon && gSignalInterface) icon = gSignalInterface->GetIconID(static_cast<uint8_t>(in.channel->channelIndex));
+      return icon;
+    }
+    case kCalculationInput: return 259;
+    case kStoredInput: return 411;
+    case kKeyboardInput: return 408;
+    default: return isX ? 409 : 410;
+  }
+}
+
+int Display::InputSensorIcon(const InputRec& in) const {
+  return derivedInputs && in.type == kChannelInput && in.channel && in.channel->sensorID ? in.channel->sensorIcon : 0;
+}
+
+std::string Display::InputLabel(const InputRec& in, bool longForm) const {
+  auto withUnits = [&](const std::string& name) { return name + " (" + InputUnits(in) + ")"; };
+  switch (in.type) {
+    case kChannelInput: {
+      if (!in.channel) return {};
+      if (!in.name[0]) {
+        int i = in.channel->channelIndex;
+        return LoadResourceString(i == 7 ? 12801 : i == 8 ? 12867 : in.channel->channelKind == kAnalogChannel ? 12802 : 12803);
+      }
+      if (SameName(in.name, in.channel->measurementName)) return withUnits(in.name);
+      const CalcRec* c = ListEntry(in);
+      return c ? withUnits(longForm ? c->longName : c->shortName) : withUnits(in.name);
+    }
+    case kCalculationInput: {
+      const CalcRec* c = FindCalculation(in.name);
+      return withUnits(c && longForm && c->longName[0] ? c->longName : in.name);
+    }
+    case kStoredInput: {
+      const DataCache* c = in.runs[0];
+      if (!c) return {};
+      return withUnits(c->LongName()[0] ? c->LongName() : c->DataSetName());
+    }
+    case kKeyboardInput:
+      return withUnits(gKeyboardName);
+    default:
+      return {};
+  }
+}
+
+void Display::SaveInputs() {
+  auto runs = [](const InputRec& in, uint16_t tag) {
+    for (const DataCache* r : in.runs)
+      if (r) WriteDocRecord(tag, r->DataSetName());
+  };
+  for (int16_t i = 0; i < kDisplayInputs - 1 && inputs[i].type != kNoInput; ++i) {
+    const InputRec& in = inputs[i];
+    WriteDocRecord(0x907, i);
+    WriteDocRecord(0x90D, in.type);
+    if (in.type == kChannelInput) WriteDocRecord(0x908, in.channel->channelIndex);
+    if (in.name[0]) WriteDocRecord(0x90C, in.name);
+    runs(in, 0x90B);
+  }
+  if (xInput.type != kNoInput) {
+    WriteDocRecord(0x912, xInput.type);
+    if (xInput.type == kChannelInput) WriteDocRecord(0xC0D, xInput.channel->channelIndex);
+    if (xInput.name[0]) WriteDocRecord(0x911, xInput.name);
+    runs(xInput, 0x910);
+  }
+}
+
+// What a document gave that a display cannot hold becomes no input: a type
+// it never takes, or a channel input without its channel.
+void Display::CheckInputs() {
+  auto check = [](InputRec& in) {
+    if (in.type < kNoInput || in.type > kKeyboardInput) in.type = kNoInput;
+    if (in.type == kChannelInput && !in.channel) in.type = kNoInput;
+  };
+  bool ended = false;
+  for (int i = 0; i < kDisplayInputs; ++i) {
+    check(inputs[i]);
+    // The list ends at its first empty input.
+    if (ended) inputs[i] = InputRec{};
+    ended = ended || inputs[i].type == kNoInput;
+  }
+  check(xInput);
+}
+
+void Display::OpenInputs(uint16_t tag, const std::string& text) {
+  auto channel = [&](InputRec& in) {
+    int16_t i = GetDocShort(text);
+    in.channel = i >= 0 && i < kNumChannelRecords ? &gChSetup[i] : nullptr;
+    if (!in.channel) in.type = kNoInput;
+  };
+  auto name = [&](InputRec& in) {
+    CopyCString(in.name, text.c_str());
+    if (in.type == kChannelInput && in.channel && CalcIndex(in) < 0) ErrorAlert(214, 21401);
+  };
+  switch (tag) {
+    case 0x907: {
+      int16_t i = GetDocShort(text);
+      // Past the tenth input there is no room: such records are read and dropped.
+      reading_ = i >= 0 && i < kDisplayInputs - 1 ? &inputs[i] : nullptr;
+      if (reading_) {
+        *reading_ = InputRec{};
+        reading_->type = kChannelInput;
+        inputs[std::min(i + 1, kDisplayInputs - 1)].type = kNoInput;
+      }
+      readingRun_ = 0;
+      break;
+    }
+    case 0x90D: if (reading_) reading_->type = GetDocShort(text); break;
+    case 0x908: if (reading_) channel(*reading_); break;
+    case 0xC0D:
+      reading_ = &xInput;
+      xInput = InputRec{};
+      xInput.type = kChannelInput;
+      readingRun_ = 0;
+      channel(xInput);
+      break;
+    case 0x912:
+      reading_ = &xInput;
+      xInput.type = GetDocShort(text);
+      readingRun_ = 0;
+      break;
+    case 0x90C: case 0x911: if (reading_) name(*reading_); break;
+    case 0x90B: case 0x910:
+      if (reading_ && readingRun_ < kRunsPerInput)
+        reading_->runs[readingRun_++] =
+            LoadDataCache(reading_->type, reading_->channel, reading_->name, text.c_str());
+      break;
+    case 0x909: case 0x90E:  // older documents: the sensor's measurement
+      if (reading_ && reading_->channel)
+        CopyCString(reading_->name, reading_->channel->measurementName);
+      break;
+    case 0x90A: case 0x90F: {  // older documents: a position in the list
+      if (!reading_ || !reading_->channel) break;
+      ErrorAlert(214, 21402);
+      const auto& list = reading_->channel->calcs;
+      if (list.empty()) break;
+      int16_t pos = std::clamp<int16_t>(GetDocShort(text), 0, static_cast<int16_t>(list.size() - 1));
+      CopyCString(reading_->name, list[pos].shortName);
+      break;
+    }
+    default:
+      break;
+  }
+}
