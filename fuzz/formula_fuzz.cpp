@@ -2,6 +2,7 @@
 // run and evaluated. No crash, no write past a field, every refusal a
 // message (only a formula without any token may be refused in silence).
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* p = text.c_str(); (p = GetToken(p, &kind, token));)
     if (std::strlen(token) >= kTokenTextSize) __builtin_trap();
 
+  // The same calculations for every input, so that each one replays alone.
+  Calculations() = {CalcRec{"c", "", "", ""}, CalcRec{"k", "", "", "%A*2"}};
   std::string postfix, infix;
   int16_t r = Convert(true, text.c_str(), postfix);
   Convert(false, text.c_str(), infix);
@@ -67,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A valid formula runs as the calculation "c" over a few records.
   if (r == kConvertInvalid) return 0;
-  Calculations() = {CalcRec{"c", "", "", ""}, CalcRec{"k", "", "", "%A*2"}};
   std::snprintf(Calculations()[0].expression, kCalcExpression, "%s", text.c_str());
   SampleState s;
   s.basePeriod = 1000;

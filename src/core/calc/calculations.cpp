@@ -23,7 +23,8 @@ Boolean CalculatorGetExpression(const char* shortName, char* postfix) {
   postfix[0] = '\0';
   const CalcRec* c = FindCalculation(shortName);
   if (!c) return FALSE;
-  if (InfixToPostfix(c->shortName, c->expression, postfix) == kConvertInvalid) {
+  // A formula that names no input has nothing to compute in a run.
+  if (InfixToPostfix(c->shortName, c->expression, postfix) != kConvertOk) {
     postfix[0] = '\0';
     return FALSE;
   }
@@ -40,7 +41,8 @@ CalcRec gStaging;
 void SaveCalculations() {
   for (const CalcRec& c : Calculations()) {
     char postfix[kConvertedTextSize] = {};
-    InfixToPostfix(c.shortName, c.expression, postfix);
+    // A refused formula's message is no postfix text.
+    if (InfixToPostfix(c.shortName, c.expression, postfix) == kConvertInvalid) postfix[0] = '\0';
     WriteDocRecord(0x601, c.longName);
     WriteDocRecord(0x602, c.shortName);
     WriteDocRecord(0x603, c.units);

@@ -14,7 +14,8 @@ std::vector<CalcRec>& Calculations();
 const CalcRec* FindCalculation(const char* shortName);
 Boolean CalculatorIsDefined(const char* shortName);
 // The postfix form of calculation `shortName` in `postfix` (kConvertedTextSize bytes);
-// FALSE when it is unknown or its formula no longer converts.
+// FALSE, and empty, when it is unknown, its formula no longer converts or it
+// names no input.
 Boolean CalculatorGetExpression(const char* shortName, char* postfix);
 
 // The calculator's document records inside the experiment group: per

@@ -52,30 +52,27 @@ bool SetName(InputDescription& d, const char* name) {
   return true;
 }
 
-// A name on the sensor of `channel`.
+// A name on the sensor of `channel`; `d` is filled only when it is one.
 bool ResolveOnChannel(ChSetupRec* channel, const char* name, InputDescription& d) {
   if (!channel || !channel->sensorID) return false;
-  d.channel = channel;
-  for (const CalcRec& c : channel->calcs)
-    if (std::strcmp(c.shortName, name) == 0) {
-      d.type = kInputChannel;
-      return SetName(d, name);
-    }
-  if (channel->channelKind == kAnalogChannel) {
-    if (std::strcmp(name, "#") == 0 || std::strcmp(name, channel->measurementName) == 0) {
-      d.type = kInputChannel;
-      return SetName(d, channel->measurementName);
-    }
+  InputDescription found;
+  found.channel = channel;
+  if (FindChannelCalc(channel, name)) {
+    found.type = kInputChannel;
+    if (!SetName(found, name)) return false;
+  } else if (channel->channelKind == kAnalogChannel) {
+    if (std::strcmp(name, "#") != 0 && std::strcmp(name, channel->measurementName) != 0) return false;
+    found.type = kInputChannel;
+    if (!SetName(found, channel->measurementName)) return false;
+  } else if (name[0] == '#' && name[1] >= '0' && name[1] <= '9' && name[2] == '\0' &&
+             name[1] - '0' < channel->numMeasurements) {
+    found.type = kInputTiming;
+    found.name[1] = static_cast<char>(name[1] - '0');  // name[0] stays 0
+  } else {
     return false;
   }
-  if (name[0] == '#' && name[1] >= '0' && name[1] <= '9' && name[2] == '\0' &&
-      name[1] - '0' < channel->numMeasurements) {
-    d.type = kInputTiming;
-    d.name[0] = '\0';
-    d.name[1] = static_cast<char>(name[1] - '0');
-    return true;
-  }
-  return false;
+  d = found;
+  return true;
 }
 
 bool Resolve(ChSetupRec* context, const char* name, InputDescription& d) {
@@ -100,7 +97,6 @@ bool Resolve(ChSetupRec* context, const char* name, InputDescription& d) {
   }
   if (context && ResolveOnChannel(context, name, d)) return true;
   if (CalculatorIsDefined(name)) {
-    d = InputDescription{};
     d.type = kInputCalculation;
     return SetName(d, name);
   }
@@ -195,6 +191,56 @@ double ValueAt(const ExpInput& X, double T) {
   return a.value + (T - a.time) / (b.time - a.time) * (b.value - a.value);
 }
 
+// The arithmetic tokens of both evaluations. The calculator's immediate
+// result differs at three points: a near-zero divisor gives the float limit
+// whatever its sign, and ln of a negative and log of 0 or less give the
+// float limit, where a run gives 0.0.
+template <bool kImmediate, typename S>
+inline void Arithmetic(int16_t op, S& stack) {
+  constexpr double kNoLogarithm = kImmediate ? kFloatMax : 0.0;
+  switch (op) {
+    case kFnAdd: { double b = stack.Pop(), a = stack.Pop(); stack.Push(a + b); break; }
+    case kFnSubtract: { double b = stack.Pop(), a = stack.Pop(); stack.Push(a - b); break; }
+    case kFnMultiply: { double b = stack.Pop(), a = stack.Pop(); stack.Push(a * b); break; }
+    case kFnDivide: {
+      double b = stack.Pop(), a = stack.Pop();
+      if (b >= -kNearZero && b <= kNearZero) stack.Push(kImmediate || b >= 0 ? kFloatMax : -kFloatMax);
+      else stack.Push(a / b);
+      break;
+    }
+    case kFnPower:
+    case kFnPow: { double b = stack.Pop(), a = stack.Pop(); stack.Push(RulePow(a, b)); break; }
+    case kFnSine: stack.Push(RuleSin(stack.Pop())); break;
+    case kFnCosine: stack.Push(RuleCos(stack.Pop())); break;
+    case kFnTangent: stack.Push(RuleTan(stack.Pop())); break;
+    case kFnExp: stack.Push(RuleExp(stack.Pop())); break;
+    case kFnAbs: stack.Push(std::fabs(stack.Pop())); break;
+    case kFnLn: { double x = stack.Pop(); stack.Push(x < 0 ? kNoLogarithm : RuleLn(x)); break; }
+    case kFnLog: {
+      double x = stack.Pop();
+      stack.Push((kImmediate ? x <= 0 : x < 0) ? kNoLogarithm : RuleLog10(x));
+      break;
+    }
+    case kFnSqrt: { double x = stack.Pop(); stack.Push(x <= 0 ? 0.0 : RuleSqrt(x)); break; }
+    case kFnNeg: stack.Push(-stack.Pop()); break;
+    case kFnPi: stack.Push(kPi); break;
+    default:
+      break;  // the statistics and special functions were used with their input
+  }
+}
+
+// The calculator's stack: the bottom entry, 0.0, is never popped, and a
+// push past the top is dropped.
+struct ConstantStack {
+  static constexpr int kDepth = 100;
+  double values[kDepth] = {};
+  int depth = 1;
+  double Pop() { return depth > 1 ? values[--depth] : values[0]; }
+  void Push(double v) {
+    if (depth < kDepth) values[depth++] = v;
+  }
+};
+
 }  // namespace
 
 Boolean IsInputToken(Experiment* experiment, ChSetupRec* context, const char* name, ExpToken* token) {
@@ -207,6 +253,7 @@ Boolean IsInputToken(Experiment* experiment, ChSetupRec* context, const char* na
 }
 
 ExpToken* CompileExpression(Experiment* experiment, ChSetupRec* context, const char* postfix) {
+  if (!experiment) return nullptr;  // the names bind to a run's inputs
   char text[kTokenTextSize];
   uint8_t kind;
   size_t count = 0;
@@ -240,7 +287,6 @@ ExpToken* CompileExpression(Experiment* experiment, ChSetupRec* context, const c
       }
       std::string inner(start, end);
       t.type = kTokenInput;
-      if (!experiment) return fail();
       t.input = experiment->AddInput(kInputNested, context, "", nullptr, nullptr, inner.c_str());
       if (!t.input) return fail();
     } else if (kind == kTokNumber) {
@@ -250,7 +296,7 @@ ExpToken* CompileExpression(Experiment* experiment, ChSetupRec* context, const c
       if (const SensorParam* param = FindParam(context, text)) {
         t.type = kTokenConstant;
         t.value = param->value;
-      } else if (IsInputToken(experiment, context, text, &t) && experiment) {
+      } else if (IsInputToken(experiment, context, text, &t)) {
         t.type = kTokenInput;
       } else {
         return fail();
@@ -418,29 +464,9 @@ Boolean EvaluateCalc(ExpInput* input, uint32_t N, double P, uint8_t K, double* v
         }
         break;
       }
-      case kFnAdd: { double b = stack.Pop(), a = stack.Pop(); stack.Push(a + b); break; }
-      case kFnSubtract: { double b = stack.Pop(), a = stack.Pop(); stack.Push(a - b); break; }
-      case kFnMultiply: { double b = stack.Pop(), a = stack.Pop(); stack.Push(a * b); break; }
-      case kFnDivide: {
-        double b = stack.Pop(), a = stack.Pop();
-        if (b >= -kNearZero && b <= kNearZero) stack.Push(b >= 0 ? kFloatMax : -kFloatMax);
-        else stack.Push(a / b);
-        break;
-      }
-      case kFnPower:
-      case kFnPow: { double b = stack.Pop(), a = stack.Pop(); stack.Push(RulePow(a, b)); break; }
-      case kFnSine: stack.Push(RuleSin(stack.Pop())); break;
-      case kFnCosine: stack.Push(RuleCos(stack.Pop())); break;
-      case kFnTangent: stack.Push(RuleTan(stack.Pop())); break;
-      case kFnExp: stack.Push(RuleExp(stack.Pop())); break;
-      case kFnAbs: stack.Push(std::fabs(stack.Pop())); break;
-      case kFnLn: { double x = stack.Pop(); stack.Push(x < 0 ? 0.0 : RuleLn(x)); break; }
-      case kFnLog: { double x = stack.Pop(); stack.Push(x < 0 ? 0.0 : RuleLog10(x)); break; }
-      case kFnSqrt: { double x = stack.Pop(); stack.Push(x <= 0 ? 0.0 : RuleSqrt(x)); break; }
-      case kFnNeg: stack.Push(-stack.Pop()); break;
-      case kFnPi: stack.Push(kPi); break;
       default:
-        break;  // the statistics and special functions were used with their input
+        Arithmetic<false>(t->type, stack);
+        break;
     }
   }
   // A processor fault in the arithmetic abandons the evaluation.
@@ -451,43 +477,12 @@ Boolean EvaluateCalc(ExpInput* input, uint32_t N, double P, uint8_t K, double* v
 }
 
 double EvaluateConstant(const char* postfix) {
-  double stack[100] = {};
-  int depth = 1;  // the bottom entry, 0.0, is never popped
-  auto pop = [&] { return depth > 1 ? stack[--depth] : stack[0]; };
-  auto push = [&](double v) {
-    if (depth < 100) stack[depth++] = v;
-  };
+  ConstantStack stack;
   char text[kTokenTextSize];
   uint8_t kind;
   for (const char* p = postfix; (p = GetToken(p, &kind, text));) {
-    if (kind == kTokNumber) {
-      push(StringToDouble(text));
-      continue;
-    }
-    switch (FunctionTokenType(text)) {
-      case kFnAdd: { double b = pop(), a = pop(); push(a + b); break; }
-      case kFnSubtract: { double b = pop(), a = pop(); push(a - b); break; }
-      case kFnMultiply: { double b = pop(), a = pop(); push(a * b); break; }
-      case kFnDivide: {
-        double b = pop(), a = pop();
-        push(b >= -kNearZero && b <= kNearZero ? kFloatMax : a / b);
-        break;
-      }
-      case kFnPower:
-      case kFnPow: { double b = pop(), a = pop(); push(RulePow(a, b)); break; }
-      case kFnSine: push(RuleSin(pop())); break;
-      case kFnCosine: push(RuleCos(pop())); break;
-      case kFnTangent: push(RuleTan(pop())); break;
-      case kFnExp: push(RuleExp(pop())); break;
-      case kFnAbs: push(std::fabs(pop())); break;
-      case kFnLn: { double x = pop(); push(x < 0 ? kFloatMax : RuleLn(x)); break; }
-      case kFnLog: { double x = pop(); push(x <= 0 ? kFloatMax : RuleLog10(x)); break; }
-      case kFnSqrt: { double x = pop(); push(x <= 0 ? 0.0 : RuleSqrt(x)); break; }
-      case kFnNeg: push(-pop()); break;
-      case kFnPi: push(kPi); break;
-      default:
-        break;
-    }
+    if (kind == kTokNumber) stack.Push(StringToDouble(text));
+    else Arithmetic<true>(FunctionTokenType(text), stack);
   }
-  return stack[depth - 1];
+  return stack.values[stack.depth - 1];
 }

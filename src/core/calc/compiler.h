@@ -23,7 +23,8 @@ struct ExpToken {
 // `context`: the sensor channel whose formula this is, or null.
 Boolean IsInputToken(Experiment* experiment, ChSetupRec* context, const char* name, ExpToken* token);
 
-// The token list of `postfix`, ended by a type-0 token; null on failure.
+// The token list of `postfix`, its names bound to inputs of `experiment`,
+// ended by a type-0 token; null on failure or without an experiment.
 ExpToken* CompileExpression(Experiment* experiment, ChSetupRec* context, const char* postfix);
 void ReleaseExpression(ExpToken* tokens);
 

@@ -14,6 +14,17 @@ bool Matches(uint8_t step, uint8_t levels, uint8_t changed) {
   return (Mask(step) & changed) && (levels & Mask(step)) == Levels(step);
 }
 
+// An edge that matched the pattern's current step: true with the interval
+// from the first step's edge when it completed the pattern.
+bool PatternStep(ExpInput& in, uint32_t N, double tick, double& interval) {
+  if (in.stepPos == 0) in.startCount = N;
+  if (++in.stepPos < in.stepCount) return false;
+  interval = static_cast<double>(N - in.startCount) * tick;
+  in.startCount = 0;
+  in.stepPos = 0;
+  return true;
+}
+
 }  // namespace
 
 Boolean DigitalTimeCount(ExpInput* input, uint8_t kind, uint8_t levels, uint8_t changed,
@@ -29,22 +40,17 @@ Boolean DigitalTimeCount(ExpInput* input, uint8_t kind, uint8_t levels, uint8_t 
   };
   bool edge = kind == kEdge && in.stepCount > 0;
   uint8_t step = in.steps[in.stepPos < 16 ? in.stepPos : 0];
+  double interval = 0;
   switch (in.timingType) {
     case 1:
       if (!edge || !Matches(step, levels, changed)) return FALSE;
-      if (in.stepPos == 0) in.startCount = N;
-      if (++in.stepPos < in.stepCount) return FALSE;
-      {
-        double v = static_cast<double>(N - in.startCount) * tick;
-        in.startCount = 0;
-        in.stepPos = 0;
-        // The pattern's last edge may begin the next one (a picket fence).
-        if (Matches(in.steps[0], levels, changed)) {
-          in.startCount = N;
-          in.stepPos = 1;
-        }
-        return give(v);
+      if (!PatternStep(in, N, tick, interval)) return FALSE;
+      // The pattern's last edge may begin the next one (a picket fence).
+      if (Matches(in.steps[0], levels, changed)) {
+        in.startCount = N;
+        in.stepPos = 1;
       }
+      return give(interval);
     case 2:
       if (edge) {
         if (Matches(step, levels, changed) && ++in.stepPos >= in.stepCount) {
@@ -85,12 +91,7 @@ Boolean DigitalTimeCount(ExpInput* input, uint8_t kind, uint8_t levels, uint8_t 
       }
       uint8_t wanted = static_cast<uint8_t>(Levels(step) << shifts);
       if (!(mask & changed) || (levels & mask) != wanted) return FALSE;
-      if (in.stepPos == 0) in.startCount = N;
-      if (++in.stepPos < in.stepCount) return FALSE;
-      double v = static_cast<double>(N - in.startCount) * tick;
-      in.startCount = 0;
-      in.stepPos = 0;
-      return give(v);
+      return PatternStep(in, N, tick, interval) ? give(interval) : FALSE;
     }
     case 5:
       if (kind == kSample && N != 0 && counters) return give(counters[in.counterIndex & 7]);

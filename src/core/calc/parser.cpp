@@ -127,8 +127,12 @@ Outcome Infix(const char* selfName, const char* infix) {
 
     bool accepted;
     if (operandStart) {
+      // Only a function's own argument list may close at once (pi(), or
+      // seno() for its argument count message); any other () is no operand.
+      bool emptyList = prev == kTokOpen && kind == kTokClose && functions.ArgParenLevel() &&
+                       functions.ArgCount() == 0;
       accepted = kind == kTokMinus || kind == kTokOpen || kind == kTokNumber ||
-                 kind == kTokFunction || kind == kTokName || (prev == kTokOpen && kind == kTokClose);
+                 kind == kTokFunction || kind == kTokName || emptyList;
       if (accepted && kind == kTokMinus) {
         kind = kTokUnaryMinus;
         std::strcpy(text, "neg");
@@ -158,7 +162,8 @@ Outcome Infix(const char* selfName, const char* infix) {
       }
     }
 
-    prevIsPi = kind == kTokFunction && FunctionTokenType(text) == kFnPi;
+    int16_t function = kind == kTokFunction ? FunctionTokenType(text) : 0;
+    prevIsPi = function == kFnPi;
     prev = kind;
     switch (kind) {
       case kTokComma:
@@ -169,8 +174,7 @@ Outcome Infix(const char* selfName, const char* infix) {
         uint8_t after;
         char afterText[kTokenTextSize];
         GetToken(next, &after, afterText);
-        int16_t token = FunctionTokenType(text);
-        if (token != kFnPi || after == kTokOpen) functions.Push(token);
+        if (function != kFnPi || after == kTokOpen) functions.Push(function);
         unwind(kind);
         pending.Push(kind, text);
         break;
@@ -210,6 +214,7 @@ Outcome Infix(const char* selfName, const char* infix) {
     }
     // A dropped push would give a wrong formula: refuse it instead.
     if (overflowed()) return Refuse(kMsgTooComplex);
+    // A text this far past any field is refused as too long at once, whatever follows.
     if (out.size() > 4 * static_cast<size_t>(kMaxExpressionText)) return Refuse(kMsgTooLong);
     p = next;
   }

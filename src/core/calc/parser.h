@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "calc/calc_rec.h"
+
 enum ConvertResult : int16_t {
   kConvertOk = 0,        // valid, names at least one input
   kConvertInvalid = 1,   // `out` holds the message (possibly empty)
@@ -12,7 +14,7 @@ enum ConvertResult : int16_t {
 
 // `out` buffers, the size of a calculation's formula field: at most 254
 // characters and the end.
-constexpr int kConvertedTextSize = 255;
+constexpr int kConvertedTextSize = kCalcExpression;
 
 // `selfName`: the short name of the calculation being defined, or "".
 int16_t InfixToPostfix(const char* selfName, const char* infix, char* out);

@@ -102,18 +102,20 @@ const char* GetToken(const char* text, uint8_t* kind, char* tokenText) {
   while (*p && IsBlank(p)) p = NextChar(p);
   if (!*p) return nullptr;
 
-  if (IsDigit(p) || *p == '.') {
+  // A full-width digit or point goes into the number as its one-byte form,
+  // so that the number reads as one.
+  if (IsDigit(p) || ToRoman(p) == '.') {
     bool point = false;
-    while (*p && (IsDigit(p) || *p == '.')) {
-      if (*p == '.') {
-        if (point) {
-          out.Put(*p++);
-          *kind = kTokTwoPoints;
-          return p;
-        }
-        point = true;
+    while (*p && (IsDigit(p) || ToRoman(p) == '.')) {
+      char c = ToRoman(p);
+      p = NextChar(p);
+      out.Put(c);
+      if (c != '.') continue;
+      if (point) {
+        *kind = kTokTwoPoints;
+        return p;
       }
-      out.Put(*p++);
+      point = true;
     }
     *kind = kTokNumber;
     return p;

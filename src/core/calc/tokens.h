@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "calc/calc_rec.h"
 #include "shell/boolean.h"
 
 enum TokenKind : uint8_t {
@@ -39,7 +40,7 @@ enum FunctionToken : int16_t {
 };
 
 constexpr int kTokenTextSize = 256;
-constexpr int kMaxExpressionText = 254;
+constexpr int kMaxExpressionText = kCalcExpression - 1;  // a formula field's text, without its end
 
 // The number of `name` in the function table (exact, case-sensitive), or 0.
 int16_t FunctionTokenType(const char* name);

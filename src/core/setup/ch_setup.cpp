@@ -1,5 +1,7 @@
 #include "setup/ch_setup.h"
 
+#include <cstring>
+
 std::array<ChSetupRec, kNumChannelRecords> gChSetup;
 
 void ChSetupRec::ClearSensor() {
@@ -24,4 +26,12 @@ void InitChannelRecords() {
     if (i >= kFirstAnalogRecord) r.sensitivity = 1;
     gChSetup[i] = std::move(r);
   }
+}
+
+const CalcRec* FindChannelCalc(const ChSetupRec* channel, const char* shortName) {
+  if (!channel) return nullptr;
+  if (!shortName) shortName = "";
+  for (const CalcRec& c : channel->calcs)
+    if (std::strcmp(c.shortName, shortName) == 0) return &c;
+  return nullptr;
 }

@@ -68,6 +68,10 @@ struct ChSetupRec {
   void ClearSensor();
 };
 
+// The calculation of `channel`'s sensor with short name `shortName` (null
+// reads as ""), or null.
+const CalcRec* FindChannelCalc(const ChSetupRec* channel, const char* shortName);
+
 extern std::array<ChSetupRec, kNumChannelRecords> gChSetup;
 
 // Zero records with their fixed channel index, kind, bit, and sensitivity 1

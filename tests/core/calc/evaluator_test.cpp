@@ -210,6 +210,26 @@ TEST_F(Evaluation, ThePeriodOfARepeatingSignal) {
   EXPECT_NEAR(p->minValue, 0.2, 0.011);
 }
 
+// Inputs with values at different times: the calculation stands at the
+// newest time of its first input that the others bracket, and reads the
+// others there on a straight line.
+TEST_F(Evaluation, InputsAtDifferentTimesAreInterpolated) {
+  // A slope over two samples stands between them.
+  Calculations() = {CalcRec{"d", "", "", "derivada(2,%A)"}, CalcRec{"c", "", "", "d+%B"}};
+  Experiment run(State());
+  ExpInput* c = run.AddInput(kInputCalculation, nullptr, "c", nullptr, nullptr, nullptr);
+  ASSERT_TRUE(c);
+  std::vector<uint8_t> stream = Stream(kSamples);
+  size_t used = 0;
+  run.ProcessRecords(stream.data(), stream.size(), used, false);
+  int k = kSamples - 1;
+  double slope = (s.a[k] - s.a[k - 1]) / kPeriod;
+  ASSERT_NE(s.b[k], s.b[k - 1]);
+  EXPECT_NEAR(c->time, (k - 0.5) * kPeriod, 1e-6);
+  EXPECT_NEAR(c->value, slope + (s.b[k - 1] + s.b[k]) / 2, 1e-4);
+  EXPECT_EQ(c->numValues, static_cast<uint32_t>(kSamples - 1));
+}
+
 TEST_F(Evaluation, ConstantsAsTheCalculatorShowsThem) {
   struct Case {
     const char* postfix;

@@ -2,13 +2,17 @@
 // postfix text, with the exact messages a user sees for bad formulas.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "calc/calculations.h"
 #include "calc/parser.h"
 #include "calc/tokens.h"
+#include "document/doc_records.h"
 #include "setup/ch_setup.h"
 #include "setup/sensor_catalogue.h"
+#include "shell/chars.h"
 #include "shell/text_encoding.h"
 
 namespace {
@@ -92,6 +96,18 @@ TEST_F(Formulas, Tokens) {
   char token[kTokenTextSize];
   EXPECT_EQ(GetToken(" \t\r\n", &kind, token), nullptr);
   EXPECT_EQ(kind, kTokEnd);
+
+  // On a double-byte code page full-width digits and points read as one number.
+  SetDoubleByteCodePage(true);
+  const char wide[] = "\x82\x50\x81\x42\x82\x54+";  // 1.5+
+  EXPECT_EQ(GetToken(wide, &kind, token), wide + 6);
+  EXPECT_EQ(kind, kTokNumber);
+  EXPECT_STREQ(token, "1.5");
+  const char twoPoints[] = "\x82\x50\x81\x42\x81\x42\x82\x54";  // 1..5
+  EXPECT_EQ(GetToken(twoPoints, &kind, token), twoPoints + 6);
+  EXPECT_EQ(kind, kTokTwoPoints);
+  EXPECT_STREQ(token, "1..");
+  SetDoubleByteCodePage(false);
 }
 
 TEST_F(Formulas, InfixToPostfix) {
@@ -133,6 +149,11 @@ TEST_F(Formulas, InfixToPostfix) {
       {"coseno(w)", kConvertInvalid, "Función o entrada desconocida 'w'."},
       {"x a_b", kConvertInvalid, "Porcentajes inesperados a'."},
       {"x*_", kConvertInvalid, "Porcentajes de caracteres ilegales '_'."},
+      // Only a function's own argument list may be empty.
+      {"x*()", kConvertInvalid, "Porcentajes inesperados )'."},
+      {"derivada((),x)", kConvertInvalid, "Porcentajes inesperados )'."},
+      {"seno(())", kConvertInvalid, "Porcentajes inesperados )'."},
+      {"()", kConvertInvalid, "Porcentajes inesperados )'."},
       {"", kConvertInvalid, ""},
   };
   for (const Case& c : cases) {
@@ -170,6 +191,35 @@ TEST_F(Formulas, PostfixToInfix) {
     EXPECT_EQ(result, c.result) << c.postfix;
     EXPECT_EQ(out, c.out) << c.postfix;
   }
+}
+
+// A run gets a calculation's postfix form only when it converts and names an
+// input; a document keeps none for a refused formula.
+TEST_F(Formulas, TheCalculatorsPostfixForms) {
+  Calculations().push_back(CalcRec{"k", "", "", "3+4"});
+  Calculations().push_back(CalcRec{"b", "", "", "x+"});
+  char postfix[kConvertedTextSize];
+  EXPECT_EQ(CalculatorGetExpression("x", postfix), TRUE);
+  EXPECT_STREQ(postfix, "%A ");
+  for (const char* name : {"k", "b", "nada"}) {
+    EXPECT_EQ(CalculatorGetExpression(name, postfix), FALSE) << name;
+    EXPECT_STREQ(postfix, "") << name;
+  }
+
+  std::string path = ::testing::TempDir() + "calculations.TWX";
+  int error = 0;
+  DocFile* f = DocFile::OpenForWriting(path, error);
+  ASSERT_TRUE(f);
+  SetDocFile(f);
+  SaveCalculations();
+  SetDocFile(nullptr);
+  ASSERT_TRUE(f->Close());
+  delete f;
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(bytes.find("0602 x\r0603 \r0604 %A\r0605 %A \r06FF\r"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("0602 k\r0603 \r0604 3+4\r0605 3 4 + \r06FF\r"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("0602 b\r0603 \r0604 x+\r0605 \r06FF\r"), std::string::npos) << bytes;
 }
 
 // Every function, written as a user would, survives infix -> postfix ->
