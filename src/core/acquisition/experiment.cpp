@@ -27,10 +27,8 @@ constexpr size_t kMinRecordingRoom = 1638;
 
 // The sensor formula of a channel's measurement `name`.
 const char* ChannelFormula(const ChSetupRec* channel, const char* name) {
-  if (!channel) return nullptr;
-  for (const CalcRec& c : channel->calcs)
-    if (SameName(c.shortName, name)) return c.expression;
-  return nullptr;
+  const CalcRec* c = FindChannelCalc(channel, name);
+  return c ? c->expression : nullptr;
 }
 
 }  // namespace

@@ -32,13 +32,6 @@ int CalcIndex(const InputRec& in) {
   return -1;
 }
 
-const CalcRec* ListEntry(const InputRec& in) {
-  if (!in.channel) return nullptr;
-  for (const CalcRec& c : in.channel->calcs)
-    if (SameName(in.name, c.shortName)) return &c;
-  return nullptr;
-}
-
 DataCache* FirstStoredCache() {
   for (DataCache* c = FirstDataCache(); c; c = c->Next())
     if (c->Type() == kCacheStored) return c;
@@ -134,7 +127,7 @@ std::string Display::InputUnits(const InputRec& in) const {
       if (!in.channel) return {};
       if (!in.name[0]) return in.channel->channelIndex == 8 ? LoadResourceString(12868) : in.channel->channelKind == kAnalogChannel ? LoadResourceString(12846) : std::string();
       if (SameName(in.name, in.channel->measurementName)) return in.channel->units;
-      const CalcRec* c = ListEntry(in);
+      const CalcRec* c = FindChannelCalc(in.channel, in.name);
       return c ? c->units : std::string();
     }
     case kCalculationInput: {
@@ -179,7 +172,7 @@ std::string Display::InputLabel(const InputRec& in, bool longForm) const {
         return LoadResourceString(i == 7 ? 12801 : i == 8 ? 12867 : in.channel->channelKind == kAnalogChannel ? 12802 : 12803);
       }
       if (SameName(in.name, in.channel->measurementName)) return withUnits(in.name);
-      const CalcRec* c = ListEntry(in);
+      const CalcRec* c = FindChannelCalc(in.channel, in.name);
       return c ? withUnits(longForm ? c->longName : c->shortName) : withUnits(in.name);
     }
     case kCalculationInput: {
