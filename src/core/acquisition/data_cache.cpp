@@ -266,12 +266,13 @@ void DataCache::WriteDocRecords() {
     if (WriteDocLine(block[static_cast<size_t>(i)].x, block[static_cast<size_t>(i)].y) != 0) return;
 }
 
-void DataCache::ReadDocRecords(long n) {
+bool DataCache::ReadDocRecords(long n) {
   for (long i = 0; i < n; ++i) {
     double x, y;
-    if (ReadDocLine(&x, &y) != 0) return;
-    if (!Write(static_cast<float>(x), static_cast<float>(y))) return;
+    if (ReadDocLine(&x, &y) != 0) return false;
+    if (!Write(static_cast<float>(x), static_cast<float>(y))) return false;
   }
+  return true;
 }
 
 void WriteKeyboardCaches() {

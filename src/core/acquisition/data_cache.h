@@ -77,9 +77,9 @@ class DataCache {
   Boolean GetCoincidentValue(DataCache* reference, const DataValue* at, float* result);
 
   // Every value as one document line "x y"; reading appends `n` of them,
-  // stopping at the first that fails.
+  // stopping at the first that fails (false then).
   void WriteDocRecords();
-  void ReadDocRecords(long n);
+  bool ReadDocRecords(long n);
 
   Boolean Match(int16_t type, const ChSetupRec* channel, const char* name, const char* dataSetName) const;
   Boolean Match(int16_t type, const ChSetupRec* channel, const char* name) const;

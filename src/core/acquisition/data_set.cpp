@@ -232,16 +232,10 @@ void DataSet::Save() {
   ProgressDisplay(kProgressBegin, UsedBytes(), title.c_str());
   size_t sampleLength = 1 + 2 * static_cast<size_t>(CountSetBits(state_.analogMask) +
                                                     CountSetBits(state_.countMask));
-  static const char kHex[] = "0123456789ABCDEF";
   for (size_t pos = 0; pos < used_;) {
     size_t length = StreamRecordLength(buffer_[pos], sampleLength);
     if (length == 0 || pos + length > used_) break;
-    std::string line;
-    for (size_t i = 0; i < length; ++i) {
-      line += kHex[buffer_[pos + i] >> 4];
-      line += kHex[buffer_[pos + i] & 15];
-    }
-    if (WriteDocLine(line.c_str()) != 0) break;
+    if (WriteDocHexLine(&buffer_[pos], length) != 0) break;
     pos += length;
     ProgressDisplay(kProgressReport, static_cast<long>(used_ - pos), nullptr);
   }
@@ -276,7 +270,7 @@ bool DataSet::ReadDocRecords(long bytes, uint16_t tag) {
     int digits = 0;
     uint8_t byte = 0;
     for (char c : line) {
-      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      int d = DocHexDigit(c);
       if (d < 0) continue;
       byte = static_cast<uint8_t>((byte << 4) | d);
       if (++digits == 2) {

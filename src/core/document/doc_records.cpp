@@ -1,9 +1,11 @@
 #include "document/doc_records.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -46,13 +48,23 @@ std::string Tag(uint16_t tag) {
   return buf;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// Two upper-case digits a byte into `out`.
+void HexDigits(const uint8_t* bytes, size_t n, char* out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < n; ++i) {
+    out[2 * i] = kHex[bytes[i] >> 4];
+    out[2 * i + 1] = kHex[bytes[i] & 15];
+  }
 }
 
 }  // namespace
+
+int DocHexDigit(char c, bool lowerToo) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (lowerToo && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
 // DocFile --------------------------------------------------------------------
 
@@ -60,6 +72,21 @@ DocFile* DocFile::OpenForWriting(const std::string& path, int& error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     error = FileErrorCode(errno);
+    return nullptr;
+  }
+  auto* d = new DocFile;
+  d->file_ = f;
+  d->writing_ = true;
+  return d;
+}
+
+DocFile* DocFile::OpenExistingForWriting(const std::string& path, int& error) {
+  // No O_CREAT: the file keeps the owner and mode its creator gave it.
+  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!f) {
+    error = FileErrorCode(errno);
+    if (fd >= 0) ::close(fd);
     return nullptr;
   }
   auto* d = new DocFile;
@@ -120,6 +147,12 @@ bool DocFile::Flush() {
 
 bool DocFile::Close() {
   bool ok = Flush();
+  // The rename after a save promises the old file or the new one: the new
+  // one must be on the disk before it takes the old one's name.
+  if (ok && writing_ && file_ && ::fsync(::fileno(file_)) != 0) {
+    Fail();
+    ok = false;
+  }
   if (file_ && std::fclose(file_) != 0 && writing_) {
     if (!failed_) Fail();
     ok = false;
@@ -192,9 +225,9 @@ void WriteDocRecord(uint16_t tag, Boolean value) {
 }
 
 void WriteDocByteRecord(uint16_t tag, uint8_t value) {
-  char buf[4];
-  std::snprintf(buf, sizeof buf, "%02X", value);
-  PutLine(Tag(tag) + " " + buf);
+  char buf[2];
+  HexDigits(&value, 1, buf);
+  PutLine(Tag(tag) + " " + std::string(buf, 2));
 }
 
 int16_t WriteDocLine(const char* text) {
@@ -219,15 +252,22 @@ void WriteRawDocRecords(const uint8_t* block, size_t bytes, uint16_t dataTag, ui
   if (!block || bytes == 0) return;
   WriteDocRecord(sizeTag, static_cast<int32_t>(2 * bytes));
   WriteDocRecord(dataTag);
-  static const char kHex[] = "0123456789ABCDEF";
-  for (size_t i = 0; i < bytes && gDoc && !gDoc->Failed(); ++i) {
-    char pair[2] = {kHex[block[i] >> 4], kHex[block[i] & 15]};
-    gDoc->Put(pair, 2);
+  char digits[256];
+  for (size_t i = 0; i < bytes && gDoc && !gDoc->Failed(); i += sizeof digits / 2) {
+    size_t n = std::min(bytes - i, sizeof digits / 2);
+    HexDigits(block + i, n, digits);
+    gDoc->Put(digits, 2 * n);
   }
 }
 
+int16_t WriteDocHexLine(const uint8_t* bytes, size_t n) {
+  std::string line(2 * n, '0');
+  HexDigits(bytes, n, line.data());
+  return WriteDocLine(line.c_str());
+}
+
 std::string DocDoubleText(double value) {
-  if (!std::isfinite(value)) value = std::isnan(value) ? 0.0 : std::copysign(kLargestDocDouble, value);
+  if (std::isnan(value)) value = 0.0;  // the clamp takes the infinities
   value = std::clamp(value, -kLargestDocDouble, kLargestDocDouble);
   char buf[160];
   std::snprintf(buf, sizeof buf, "%f", value);
@@ -241,11 +281,14 @@ uint16_t ReadDocRecord(std::string& text) {
   std::string line;
   if (!gDoc || !gDoc->GetLine(line)) return kDocEnd;
   if (line.size() < 4) return kDocEnd;
+  // A value line or the rest of some other text is no record: it must not
+  // pass for one whose digits it happens to start with.
+  if (line.size() > 4 && line[4] != ' ') return kDocNoTag;
   unsigned tag = 0;
   for (int i = 0; i < 4; ++i) {
-    int d = HexDigit(line[i]);
-    if (d < 0 && line[i] >= 'a' && line[i] <= 'f') d = line[i] - 'a' + 10;
-    tag = tag * 16 + static_cast<unsigned>(d < 0 ? 0 : d);
+    int d = DocHexDigit(line[i], true);
+    if (d < 0) return kDocNoTag;
+    tag = tag * 16 + static_cast<unsigned>(d);
   }
   if (line.size() > 5) text = line.substr(5);
   return static_cast<uint16_t>(tag);
@@ -297,7 +340,7 @@ bool ReadRawDocRecords(uint8_t* buffer, size_t capacity, size_t digits) {
   for (size_t i = 0; i < digits / 2; ++i) {
     char pair[2];
     if (!gDoc->GetBytes(pair, 2)) return false;
-    int hi = HexDigit(pair[0]), lo = HexDigit(pair[1]);
+    int hi = DocHexDigit(pair[0]), lo = DocHexDigit(pair[1]);
     if (i < capacity) buffer[i] = static_cast<uint8_t>(((hi < 0 ? 0 : hi) << 4) | (lo < 0 ? 0 : lo));
   }
   return true;
@@ -334,7 +377,7 @@ Boolean GetDocBoolean(const std::string& text) { return !text.empty() && text[0]
 uint8_t GetDocByteValue(const std::string& text) {
   unsigned v = 0;
   for (size_t i = 0; i < text.size() && i < 2; ++i) {
-    int d = HexDigit(static_cast<char>(std::toupper(static_cast<unsigned char>(text[i]))));
+    int d = DocHexDigit(text[i], true);
     if (d < 0) break;
     v = v * 16 + static_cast<unsigned>(d);
   }

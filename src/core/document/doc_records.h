@@ -16,6 +16,9 @@
 #include "shell/boolean.h"
 
 constexpr uint16_t kDocEnd = 0xFFFF;
+// What the reader reports for a line that does not start with a tag: no
+// group and no window takes it.
+constexpr uint16_t kDocNoTag = 0xFFFE;
 constexpr int kDocLineLimit = 126;   // characters a line keeps, its CR not counted
 constexpr int kDocValueLimit = 121;  // after the four tag digits and the blank
 constexpr size_t kDocBufferBytes = 4096;
@@ -24,6 +27,9 @@ constexpr size_t kDocBufferBytes = 4096;
 class DocFile {
  public:
   static DocFile* OpenForWriting(const std::string& path, int& error);
+  // A file that exists already (made private by its creator), emptied and
+  // written in place; a symbolic link there is refused.
+  static DocFile* OpenExistingForWriting(const std::string& path, int& error);
   static DocFile* OpenForReading(const std::string& path, int& error);
   ~DocFile();
 
@@ -33,7 +39,11 @@ class DocFile {
   long Remaining() const { return remaining_ + static_cast<long>(end_ - pos_); }
   // Writes what is buffered; false after a failure.
   bool Flush();
+  // A written file is on the disk before it is closed; false after a failure.
   bool Close();
+  // A record that cannot be read or written: the file counts as failed from
+  // here on, with the alert once.
+  void Fail();
 
   bool Put(const char* bytes, size_t n);
   // One line without its CR, at most kDocLineLimit characters. False at the
@@ -45,7 +55,6 @@ class DocFile {
  private:
   DocFile() = default;
   bool Refill();
-  void Fail();
 
   std::FILE* file_ = nullptr;
   bool writing_ = false;
@@ -80,10 +89,14 @@ int16_t WriteDocLine(double a, double b);
 void WriteTextDocRecords(const char* text, size_t length);
 // sizeTag with the number of hex digits, dataTag, then the digits.
 void WriteRawDocRecords(const uint8_t* block, size_t bytes, uint16_t dataTag, uint16_t sizeTag);
+// `bytes` as one untagged line of upper-case hex digit pairs, high nibble
+// first: 0, or -1 as WriteDocLine.
+int16_t WriteDocHexLine(const uint8_t* bytes, size_t n);
 
 // Readers. The tag is kDocEnd at the end, on a line shorter than four
-// characters, or after a failure; `text` gets the value (from the sixth
-// character of the line).
+// characters, or after a failure; kDocNoTag when the four characters are
+// not hex digits or the fifth is not the blank; `text` gets the value (from
+// the sixth character of the line).
 uint16_t ReadDocRecord(std::string& text);
 // A whole untagged line; the numeric forms give 0, or -1.
 bool ReadDocLine(std::string& line);
@@ -94,6 +107,11 @@ bool ReadTextDocRecords(std::string& text, size_t length);
 // `digits` hex digits into `buffer` (digits / 2 bytes at most `capacity`);
 // any character but 0-9 and A-F counts as 0.
 bool ReadRawDocRecords(uint8_t* buffer, size_t capacity, size_t digits);
+
+// The value of a hex digit 0-9 or A-F, or -1; with `lowerToo` a-f count
+// as well (tags and byte values are read in either case, blocks and run
+// lines only in upper case).
+int DocHexDigit(char c, bool lowerToo = false);
 
 // Values of tagged records.
 int16_t GetDocShort(const std::string& text);

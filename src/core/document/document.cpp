@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -143,37 +144,48 @@ void WriteRuns() {
   }
 }
 
+// The placement's fields in their written order: the eight positions, then
+// the three flags; and the tags a window group and a display group give them.
+constexpr int16_t WindowPlacement::*kPlacementPositions[] = {
+    &WindowPlacement::left, &WindowPlacement::top,  &WindowPlacement::width, &WindowPlacement::height,
+    &WindowPlacement::minX, &WindowPlacement::minY, &WindowPlacement::maxX,  &WindowPlacement::maxY};
+constexpr Boolean WindowPlacement::*kPlacementFlags[] = {
+    &WindowPlacement::visible, &WindowPlacement::minimized, &WindowPlacement::maximized};
+using PlacementTags = std::array<uint16_t, std::size(kPlacementPositions) + std::size(kPlacementFlags)>;
+constexpr PlacementTags kWindowPlacementTags = {0x0201, 0x0202, 0x0203, 0x0204, 0x0209, 0x020A,
+                                                0x020B, 0x020C, 0x0205, 0x0206, 0x0208};
+constexpr PlacementTags kDisplayPlacementTags = {0x0902, 0x0903, 0x0904, 0x0905, 0x0915, 0x0916,
+                                                 0x0917, 0x0918, 0x0906, 0x0913, 0x0914};
+constexpr size_t kFirstFlag = std::size(kPlacementPositions);
+
+void WritePlacement(const PlacementTags& tags, const WindowPlacement& p) {
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (i < kFirstFlag) WriteDocRecord(tags[i], p.*kPlacementPositions[i]);
+    else WriteDocRecord(tags[i], p.*kPlacementFlags[i - kFirstFlag]);
+  }
+}
+
+// False when `tag` is not one of the placement's.
+bool ReadPlacement(const PlacementTags& tags, uint16_t tag, const std::string& text, WindowPlacement& p) {
+  auto at = std::find(tags.begin(), tags.end(), tag);
+  if (at == tags.end()) return false;
+  size_t i = static_cast<size_t>(at - tags.begin());
+  if (i < kFirstFlag) p.*kPlacementPositions[i] = GetDocShort(text);
+  else p.*kPlacementFlags[i - kFirstFlag] = GetDocBoolean(text);
+  return true;
+}
+
 void WriteWindow(DocWindow& w) {
   WindowPlacement p = w.Placement();
   if (w.IsDisplay()) {
     WriteDocRecord(0x0900, w.DocType());
     WriteDocRecord(0x0901, w.Title());
-    WriteDocRecord(0x0902, p.left);
-    WriteDocRecord(0x0903, p.top);
-    WriteDocRecord(0x0904, p.width);
-    WriteDocRecord(0x0905, p.height);
-    WriteDocRecord(0x0915, p.minX);
-    WriteDocRecord(0x0916, p.minY);
-    WriteDocRecord(0x0917, p.maxX);
-    WriteDocRecord(0x0918, p.maxY);
-    WriteDocRecord(0x0906, p.visible);
-    WriteDocRecord(0x0913, p.minimized);
-    WriteDocRecord(0x0914, p.maximized);
+    WritePlacement(kDisplayPlacementTags, p);
     w.SaveInputs();
     WriteDocRecord(0x09FF);
   } else {
     WriteDocRecord(0x0200, w.DocType());
-    WriteDocRecord(0x0201, p.left);
-    WriteDocRecord(0x0202, p.top);
-    WriteDocRecord(0x0203, p.width);
-    WriteDocRecord(0x0204, p.height);
-    WriteDocRecord(0x0209, p.minX);
-    WriteDocRecord(0x020A, p.minY);
-    WriteDocRecord(0x020B, p.maxX);
-    WriteDocRecord(0x020C, p.maxY);
-    WriteDocRecord(0x0205, p.visible);
-    WriteDocRecord(0x0206, p.minimized);
-    WriteDocRecord(0x0208, p.maximized);
+    WritePlacement(kWindowPlacementTags, p);
   }
   w.Save();
   WriteDocRecord(kDocEnd);
@@ -215,9 +227,29 @@ void WriteDocument(const std::string& target) {
   WriteDocRecord(kDocEnd);
 }
 
-// Writes the experiment to `target` through "TWTemp.TWX" beside it: 0, 1
+// Writes the experiment into `file` (open for writing, taken over), with
+// `target` as its path in the header: true when all of it was written.
+bool WriteDocumentFile(DocFile* file, const std::string& target) {
+  DocSession session(file);
+  WriteDocument(target);
+  return session.file->Close();
+}
+
+// The experiment into `path`, a file made private already by its creator:
+// written where it is, never through a second name.
+bool WriteBackup(const std::string& path) {
+  int error = 0;
+  DocFile* file = DocFile::OpenExistingForWriting(path, error);
+  if (!file) {
+    FileErrorAlert(20602, static_cast<int16_t>(error));
+    return false;
+  }
+  return WriteDocumentFile(file, path);
+}
+
+// Saves the experiment to `target` through "TWTemp.TWX" beside it: 0, 1
 // (not written; the old file untouched) or 20604 (not replaced).
-int16_t WriteTo(const std::string& target) {
+int16_t SaveTo(const std::string& target) {
   fs::path dir = fs::path(target).parent_path();
   if (dir.empty()) dir = ".";
   fs::path temp = dir / Cp1252ToUtf8(LoadResourceString(12837));  // "TWTemp.TWX"
@@ -227,13 +259,7 @@ int16_t WriteTo(const std::string& target) {
     FileErrorAlert(20602, static_cast<int16_t>(error));
     return 1;
   }
-  bool written;
-  {
-    DocSession session(file);
-    WriteDocument(target);
-    written = session.file->Close();
-  }
-  if (!written) {
+  if (!WriteDocumentFile(file, target)) {
     std::remove(temp.c_str());
     return 1;
   }
@@ -265,26 +291,10 @@ void ReadHeader() {
   }
 }
 
-// Empties record `index` and the further channels of its sensor.
-void EmptyChannel(int index) {
-  ChSetupRec& r = gChSetup[index];
-  int last = index;
-  if (r.channelKind == kDigitalChannel)
-    last = std::min(index + std::max<int>(r.numChannels, 1) - 1, kFirstAnalogRecord - 1);
-  for (int i = index; i <= last; ++i) {
-    ChSetupRec& c = gChSetup[i];
-    c.ClearSensor();
-    c.plugIconID = 0;
-    c.sensorID = 0;
-    c.sensorIcon = 0;
-    c.selected = FALSE;
-  }
-}
-
 // A sensor the catalogue lacks: alert 305, then the chooser on the channel.
 void UnknownSensor(int index, const std::string& name) {
   ErrorAlert(305, name.c_str());
-  EmptyChannel(index);
+  RemoveSensor(index);
   if (gDocumentHost.chooseSensor) gDocumentHost.chooseSensor(index);
 }
 
@@ -299,7 +309,7 @@ void PlugDigital(int index, const std::string& name) {
   if (!r.plugIconID) r.plugIconID = found == gMotionSensorID ? kMotionPlugIcon : kStandardPlugIcon;
   for (int k = 1; k < r.numChannels; ++k) {
     if (index + k >= kFirstAnalogRecord) {  // the sensor does not fit here
-      EmptyChannel(index);
+      RemoveSensor(index);
       return;
     }
     gChSetup[index + k].plugIconID = r.extraPlugIcons[std::min(k - 1, 2)];
@@ -380,13 +390,13 @@ void ReadChannel() {
   SignalInterface& box = *gSignalInterface;
   if (r->channelKind == kDigitalChannel && r->plugIconID && box.GetIconID(static_cast<uint8_t>(index)) == 0) {
     ErrorAlert(214, 21407);
-    EmptyChannel(index);
+    RemoveSensor(index);
   } else if (index == 7 && r->plugIconID && !box.HasAnalogOutput()) {
     ErrorAlert(214, 21410);
-    EmptyChannel(index);
+    RemoveSensor(index);
   } else if (index == 8 && r->plugIconID && !box.HasCurrentMeasure()) {
     ErrorAlert(214, 21412);
-    EmptyChannel(index);
+    RemoveSensor(index);
   }
 }
 
@@ -408,8 +418,19 @@ void ReadExperiment() {
   }
 }
 
+// A run read whole into a data set file of its own and the data list.
+bool StoreRun(DataSet& data) {
+  if (CurrentDocFile()->Failed()) return false;
+  if (FindDataSetEntry(data.Name())) return true;  // a second run of that name is left out
+  if (data.Write() != 0) return false;
+  DataSetList().push_back({data.Name(), data.RunNumber(), data.FileNumber()});
+  ++gNumDataSets;
+  if (gRunUi.runAdded) gRunUi.runAdded(DataSetList().size() - 1);
+  return true;
+}
+
 // A recorded run: created on its size, filled from its raw records, then
-// stored in a data set file of its own. False when that failed.
+// stored. False when that failed.
 bool ReadRun() {
   std::string text, name;
   int16_t run = 0;
@@ -426,39 +447,37 @@ bool ReadRun() {
       }
       case 0x0803: case 0x0805: case 0x0810: {
         if (!data || !data->ReadDocRecords(data->FreeBytes(), tag)) return false;
-        goto store;  // its raw records ran up to the group's end
+        return StoreRun(*data);  // its raw records ran up to the group's end
       }
       default:
         if (data) data->Open(tag, text);
         break;
     }
   }
-  if (!data) return !CurrentDocFile()->Failed();
-store:
-  if (CurrentDocFile()->Failed()) return false;
-  if (FindDataSetEntry(data->Name())) return true;  // a second run of that name is left out
-  if (data->Write() != 0) return false;
-  DataSetList().push_back({data->Name(), data->RunNumber(), data->FileNumber()});
-  ++gNumDataSets;
-  if (gRunUi.runAdded) gRunUi.runAdded(DataSetList().size() - 1);
-  return true;
+  return data ? StoreRun(*data) : !CurrentDocFile()->Failed();
 }
 
-// Value lines into a new cache; false when the cache could not be made.
-bool ReadCache(int16_t type, const std::string& setName, long count) {
+// Value lines into a new cache: the cache, or nullptr when it could not be
+// made or a value line was damaged (the document has failed then).
+DataCache* ReadCache(int16_t type, const std::string& setName, long count) {
   char name[32] = {}, set[255];
   std::snprintf(set, sizeof set, "%s", setName.c_str());
   DataCache* cache = new DataCache(type, nullptr, name, set, std::max<long>(count, 1));
-  if (!cache) return false;
+  if (!cache) return nullptr;
   if (cache->Exception()) {
     delete cache;
     ErrorAlert(203, 20302);
-    return false;
+    return nullptr;
   }
   cache->BeginDataAccess();
-  cache->ReadDocRecords(count);
+  bool whole = cache->ReadDocRecords(count);
   cache->EndDataAccess();
-  return true;
+  if (!whole) {
+    // What follows a damaged line is no longer known to be a record.
+    CurrentDocFile()->Fail();
+    return nullptr;
+  }
+  return cache;
 }
 
 bool ReadCaches() {
@@ -468,8 +487,8 @@ bool ReadCaches() {
     if (tag == 0x2000) {
       name = text;
     } else if (tag == 0x2001) {
-      if (!ReadCache(kCacheStored, name, GetDocLong(text))) return false;
-      for (DataCache* c = FirstDataCache(); c; c = c->Next()) last = c;
+      last = ReadCache(kCacheStored, name, GetDocLong(text));
+      if (!last) return false;
     } else if (tag == 0x2002 && last) {
       last->SetLongName(text.c_str());
     } else if (tag == 0x2003 && last) {
@@ -520,27 +539,12 @@ void ReadWindow(int16_t type, ReadState& state) {
   WindowPlacement p;
   std::string text;
   for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
-    switch (tag) {
-      case 0x0201: p.left = GetDocShort(text); break;
-      case 0x0202: p.top = GetDocShort(text); break;
-      case 0x0203: p.width = GetDocShort(text); break;
-      case 0x0204: p.height = GetDocShort(text); break;
-      case 0x0209: p.minX = GetDocShort(text); break;
-      case 0x020A: p.minY = GetDocShort(text); break;
-      case 0x020B: p.maxX = GetDocShort(text); break;
-      case 0x020C: p.maxY = GetDocShort(text); break;
-      case 0x0205:
-        p.visible = GetDocBoolean(text);
-        if (type == 800 && p.visible && gSignalInterface && !gSignalInterface->HasAnalogOutput()) {
-          ErrorAlert(214, 21410);
-          p.visible = FALSE;
-        }
-        break;
-      case 0x0206: p.minimized = GetDocBoolean(text); break;
-      case 0x0208: p.maximized = GetDocBoolean(text); break;
-      default:
-        if (w) w->Open(tag, text);
-        break;
+    if (!ReadPlacement(kWindowPlacementTags, tag, text, p)) {
+      if (w) w->Open(tag, text);
+    } else if (tag == 0x0205 && type == 800 && p.visible && gSignalInterface &&
+               !gSignalInterface->HasAnalogOutput()) {
+      ErrorAlert(214, 21410);
+      p.visible = FALSE;
     }
   }
   ClampPlacement(p);
@@ -558,21 +562,8 @@ void ReadDisplay(int16_t type, ReadState& state) {
   std::string text;
   uint16_t tag;
   while ((tag = ReadDocRecord(text)) != kDocEnd && tag != 0x09FF) {
-    switch (tag) {
-      case 0x0901: w->SetTitle(text); break;
-      case 0x0902: p.left = GetDocShort(text); break;
-      case 0x0903: p.top = GetDocShort(text); break;
-      case 0x0904: p.width = GetDocShort(text); break;
-      case 0x0905: p.height = GetDocShort(text); break;
-      case 0x0915: p.minX = GetDocShort(text); break;
-      case 0x0916: p.minY = GetDocShort(text); break;
-      case 0x0917: p.maxX = GetDocShort(text); break;
-      case 0x0918: p.maxY = GetDocShort(text); break;
-      case 0x0906: p.visible = GetDocBoolean(text); break;
-      case 0x0913: p.minimized = GetDocBoolean(text); break;
-      case 0x0914: p.maximized = GetDocBoolean(text); break;
-      default: w->OpenInputs(tag, text); break;
-    }
+    if (tag == 0x0901) w->SetTitle(text);
+    else if (!ReadPlacement(kDisplayPlacementTags, tag, text, p)) w->OpenInputs(tag, text);
   }
   if (tag == 0x09FF) {
     w->Open(tag, text);
@@ -611,8 +602,7 @@ bool ReadDocument() {
 void ClearExperiment() {
   CloseExperiment();
   if (gDocumentHost.resetWindows) gDocumentHost.resetWindows();
-  for (int i = 0; i < kNumChannelRecords; ++i) EmptyChannel(i);
-  ResetSetupGlobals();
+  ResetChannelSetup();
   Calculations().clear();
   gCalculatorRpnMode = FALSE;
   gCurrentCalculation.clear();
@@ -636,10 +626,29 @@ int16_t ReadFrom(const std::string& path) {
   return whole ? 0 : 1;
 }
 
-void SetName(const std::string& path) {
+// No file behind the document: the default name, nothing to revert to.
+void BecomeUntitled(Boolean dirty) {
+  std::snprintf(gDocName, sizeof gDocName, "%s", DefaultName().c_str());
+  gDocDirty = dirty;
+  gCanRevert = FALSE;
+  Named();
+}
+
+// The document is the file at `path`, as just saved or opened. A directory
+// or name too long for gDocPath or gDocName leaves it untitled instead: a
+// cut one would name another file for the next save or revert.
+void BecomeFile(const std::string& path) {
   fs::path p(path);
-  std::snprintf(gDocPath, sizeof gDocPath, "%s", p.parent_path().string().c_str());
-  std::snprintf(gDocName, sizeof gDocName, "%s", p.filename().string().c_str());
+  std::string dir = p.parent_path().string(), name = p.filename().string();
+  if (dir.size() >= sizeof gDocPath || name.size() >= sizeof gDocName) {
+    BecomeUntitled(FALSE);
+    return;
+  }
+  std::snprintf(gDocPath, sizeof gDocPath, "%s", dir.c_str());
+  std::snprintf(gDocName, sizeof gDocName, "%s", name.c_str());
+  gDocDirty = FALSE;
+  gCanRevert = TRUE;
+  Named();
 }
 
 // Alerts while an experiment is put back as it was are not the user's news.
@@ -673,10 +682,7 @@ static bool ChangesSavedOrDropped() {
 int16_t NewDocument(Boolean ask) {
   if (ask && !ChangesSavedOrDropped()) return 2;
   ClearExperiment();
-  std::snprintf(gDocName, sizeof gDocName, "%s", DefaultName().c_str());
-  gDocDirty = FALSE;
-  gCanRevert = FALSE;
-  Named();
+  BecomeUntitled(FALSE);
   return 0;
 }
 
@@ -693,12 +699,9 @@ int16_t SaveDocument(Boolean saveAs, const char* path) {
       target = DocumentPath();
     }
   }
-  int16_t result = WriteTo(target);
+  int16_t result = SaveTo(target);
   if (result != 0 || path) return result;
-  SetName(target);
-  gDocDirty = FALSE;
-  gCanRevert = TRUE;
-  Named();
+  BecomeFile(target);
   return 0;
 }
 
@@ -719,7 +722,7 @@ int16_t OpenDocument(Boolean ask, const char* path) {
   bool saved;
   {
     QuietAlerts quiet;
-    saved = !backup.empty() && WriteTo(backup) == 0;
+    saved = !backup.empty() && WriteBackup(backup);
   }
   Boolean wasDirty = gDocDirty;
   int16_t result = ReadFrom(source);
@@ -731,19 +734,14 @@ int16_t OpenDocument(Boolean ask, const char* path) {
     }
     if (restored) {
       gDocDirty = wasDirty;
+      Named();
     } else {
       // The old experiment is gone and what was read is partial: it must
       // not pass for the old file, or a save would overwrite that file.
-      std::snprintf(gDocName, sizeof gDocName, "%s", DefaultName().c_str());
-      gDocDirty = TRUE;
-      gCanRevert = FALSE;
+      BecomeUntitled(TRUE);
     }
-    Named();
   } else {
-    SetName(source);
-    gDocDirty = FALSE;
-    gCanRevert = TRUE;
-    Named();
+    BecomeFile(source);
   }
   if (!backup.empty()) std::remove(backup.c_str());
   return result;

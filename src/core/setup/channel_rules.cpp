@@ -62,7 +62,7 @@ int SelectLinearItem(double linearDist, double linearDiv, bool highResolution) {
 
 void ResetChannelSetup() {
   for (ChSetupRec& r : gChSetup) {
-    r.calcs.clear();
+    r.ClearSensor();
     r.plugIconID = 0;
     r.sensorID = 0;
     r.sensorIcon = 0;
@@ -77,11 +77,13 @@ void RemoveSensor(int index) {
   int channels = r.channelKind == kDigitalChannel && r.numChannels > 0 ? r.numChannels : 1;
   for (int i = index; i < index + channels && i < kNumChannelRecords; ++i) {
     ChSetupRec& c = gChSetup[i];
+    // Nothing of the sensor stays behind on an empty record, not even the
+    // catalogue's description.
+    c.ClearSensor();
     c.selected = FALSE;
     c.plugIconID = 0;
     c.sensorIcon = 0;
     c.sensorID = 0;
-    c.calcs.clear();
     if (r.channelKind == kDigitalChannel && i + 1 >= kFirstAnalogRecord) break;
   }
 }

@@ -36,8 +36,9 @@ extern const double kLinearDistances[kLinearItems - 1];
 int LinearDivisions(bool highResolution);
 int SelectLinearItem(double linearDist, double linearDiv, bool highResolution);
 
-// Forgets every plugged sensor and puts the set-up back to its defaults
-// (a new experiment).
+// Forgets every plugged sensor (as RemoveSensor) and puts the set-up back
+// to its defaults (a new experiment).
 void ResetChannelSetup();
-// Removes the sensor of record `index`, with its further channels.
+// Removes the sensor of record `index`, with its further channels; the
+// records keep only their fixed channel fields.
 void RemoveSensor(int index);

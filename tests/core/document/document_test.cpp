@@ -52,7 +52,7 @@ class Documents : public RunWithBox {
     return c ? Values(c) : std::vector<DataValue>{};
   }
   // Builds an experiment: sensors on four channels with changed settings,
-  // conditions, a calculation, and two runs from the box.
+  // conditions, a calculation, two runs from the box and stored data.
   void BuildExperiment() {
     boxsim::HeronConfig config;
     config.signals.analog[0] = {boxsim::Waveform::kSine, 2.0, 1.0, 0.0};
@@ -87,6 +87,24 @@ class Documents : public RunWithBox {
     }
     ASSERT_EQ(DataSetList().size(), 2u);
     delete table;
+    char none[32] = "", set[255] = "Importado";
+    DataCache* stored = new DataCache(kCacheStored, nullptr, none, set, 3);
+    ASSERT_TRUE(stored && !stored->Exception());
+    stored->SetLongName("Datos importados");
+    stored->SetUnits("s");
+    stored->BeginDataAccess();
+    for (int k = 0; k < 3; ++k) stored->Write(0.5f * k, 1.25f * k);
+    stored->EndDataAccess();
+  }
+  // The stored data of BuildExperiment is there as it was built.
+  void ExpectStoredData() {
+    DataCache* c = FindCache("Importado");
+    ASSERT_TRUE(c);
+    EXPECT_STREQ(c->LongName(), "Datos importados");
+    std::vector<DataValue> v = Values(c);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[2].x, 1.0f);
+    EXPECT_EQ(v[2].y, 2.5f);
   }
   fs::path docs;
 };
@@ -169,6 +187,18 @@ TEST_F(Documents, RecordsAndTheirLimits) {
   EXPECT_EQ(ReadDocRecord(text), 0x0A03);
   EXPECT_EQ(text, "ok");
   delete f;
+
+  // Tags in either case; a line that only starts like one is no record.
+  const std::pair<const char*, uint16_t> lines[] = {
+      {"0a0b x", 0x0A0B}, {"2001.5 3", kDocNoTag}, {"0.50 1.25", kDocNoTag}, {" 101 4", kDocNoTag},
+      {"20g1 3", kDocNoTag}, {"0A07", 0x0A07}};
+  for (auto [line, tag] : lines) {
+    WriteFile(p, std::string(line) + "\r");
+    f = DocFile::OpenForReading(p.string(), error);
+    SetDocFile(f);
+    EXPECT_EQ(ReadDocRecord(text), tag) << line;
+    delete f;
+  }
 }
 
 TEST_F(Documents, TheShortestDocumentAndUnknownGroups) {
@@ -230,6 +260,7 @@ TEST_F(Documents, AWholeExperimentComesBackAndSavesToTheSameBytes) {
   ASSERT_EQ(DataSetList().size(), 2u);
   EXPECT_EQ(DataSetList()[1].name, "Pasada #2");
   EXPECT_EQ(DataSetList()[1].runNumber, 2);
+  ExpectStoredData();
   for (int r = 0; r < 2; ++r) {
     std::vector<DataValue> again = Replay(4, r ? "Pasada #2" : "Pasada #1");
     ASSERT_EQ(again.size(), runs[r].size()) << r;
@@ -241,6 +272,7 @@ TEST_F(Documents, AWholeExperimentComesBackAndSavesToTheSameBytes) {
   std::string first = ReadFile(p);
   ASSERT_EQ(SaveDocument(FALSE, nullptr), 0);  // under its own name
   EXPECT_EQ(ReadFile(p), first);
+  EXPECT_NE(first.find("2000\r2000 Importado\r2001 3\r"), std::string::npos);
   EXPECT_FALSE(fs::exists(docs / "TWTemp.TWX"));
 }
 
@@ -322,34 +354,97 @@ TEST_F(Documents, ADamagedDocumentLeavesTheExperimentAsItWas) {
   std::vector<DataValue> run = Replay(4, "Pasada #2");
   gDocDirty = TRUE;
 
-  // Cut short in the middle of a run.
-  fs::path cut = docs / "roto.TWX";
-  WriteFile(cut, good.substr(0, good.find("0810") + 300));
-  EXPECT_EQ(OpenDocument(FALSE, cut.c_str()), 1);
-  ASSERT_FALSE(alerts.shown.empty());
-  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(206, 20603));
-  EXPECT_STRNE(gDocName, "roto.TWX");
-  EXPECT_TRUE(gDocDirty);
-  ASSERT_EQ(DataSetList().size(), 2u);
-  EXPECT_EQ(gChSetup[5].sensorID, 136);
-  EXPECT_EQ(Calculations().size(), 1u);
-  std::vector<DataValue> again = Replay(4, "Pasada #2");
-  ASSERT_EQ(again.size(), run.size());
-  for (size_t k = 0; k < run.size(); ++k) ASSERT_EQ(again[k].y, run[k].y);
+  // Cut short in the middle of a run; a stored value line that is no pair
+  // of numbers (what follows it must not be read as records).
+  size_t stored = good.find("2001 3\r");
+  ASSERT_NE(stored, std::string::npos);
+  size_t value = stored + 7;
+  const std::pair<const char*, std::string> damaged[] = {
+      {"roto.TWX", good.substr(0, good.find("0810") + 300)},
+      {"valor.TWX", good.substr(0, value) + "0.000000 x" + good.substr(good.find('\r', value))}};
+  for (const auto& [name, bytes] : damaged) {
+    SCOPED_TRACE(name);
+    alerts.shown.clear();
+    fs::path bad = docs / name;
+    WriteFile(bad, bytes);
+    EXPECT_EQ(OpenDocument(FALSE, bad.c_str()), 1);
+    ASSERT_FALSE(alerts.shown.empty());
+    EXPECT_EQ(alerts.shown.back().params[0], GetIndString(206, 20603));
+    EXPECT_STRNE(gDocName, name);
+    EXPECT_TRUE(gDocDirty);
+    ASSERT_EQ(DataSetList().size(), 2u);
+    EXPECT_EQ(gChSetup[5].sensorID, 136);
+    EXPECT_EQ(Calculations().size(), 1u);
+    ExpectStoredData();
+    std::vector<DataValue> again = Replay(4, "Pasada #2");
+    ASSERT_EQ(again.size(), run.size());
+    for (size_t k = 0; k < run.size(); ++k) ASSERT_EQ(again[k].y, run[k].y);
+  }
 
   // Hostile values: a channel that does not exist, a sensor nobody knows,
-  // a run larger than memory allows. None may hurt.
+  // a run named like a path (stored whole), a run larger than memory
+  // allows. None may hurt.
   alerts.shown.clear();
+  std::vector<std::string> added;
+  gRunUi.runAdded = [&](size_t i) { added.push_back(DataSetList()[i].name); };
   fs::path odd = docs / "raro.TWX";
   WriteFile(odd, "0100\r0101 99\r0141 x\rFFFF\r0100\r0101 5\r0141 Sensor de Nadie\rFFFF\r"
+                 "0800\r0801 ../../fuera\r0804 1\r0802 11\r0808 1F\r0810\r1F0102030405060708090A\rFFFF\r"
                  "0800\r0801 ../../fuera\r0804 1\r0802 999999999\r0810\r10FFFF\rFFFF\rFFFF\r");
   EXPECT_EQ(OpenDocument(FALSE, odd.c_str()), 1);
   ASSERT_GE(alerts.shown.size(), 2u);
   EXPECT_EQ(alerts.shown[0].templateId, 305);
   EXPECT_EQ(alerts.shown[0].params[0], "Sensor de Nadie");
   EXPECT_EQ(alerts.shown[1].templateId, 203);
+  ASSERT_FALSE(added.empty());
+  EXPECT_EQ(added[0], "../../fuera");  // stored before the open failed
   EXPECT_EQ(DataSetList().size(), 2u);  // as it was
   EXPECT_FALSE(fs::exists(dir / ".." / "fuera"));
+  EXPECT_FALSE(fs::exists(dir / ".." / ".." / "fuera"));
+}
+
+// The experiment kept aside during an open goes into the private file made
+// for it, never through a name that anyone could have put a link on.
+TEST_F(Documents, TheExperimentKeptAsideDuringAnOpenIsPrivate) {
+  Connect(boxsim::HeronConfig{});
+  ASSERT_TRUE(PlugSensor(4, 128, 2));
+  fs::path p = docs / "abrir.TWX";
+  ASSERT_EQ(SaveDocument(FALSE, p.c_str()), 0);
+  fs::path victim = docs / "victima";
+  fs::create_symlink(victim, dir / Cp1252ToUtf8(LoadResourceString(12837)));  // "TWTemp.TWX"
+  std::vector<std::pair<fs::perms, uintmax_t>> aside;
+  gDocumentHost.resetWindows = [&] {
+    for (auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().rfind("TWB", 0) == 0 && !e.is_symlink())
+        aside.push_back({e.status().permissions() & fs::perms::all, e.file_size()});
+  };
+  ASSERT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(aside[0].first, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_GT(aside[0].second, 0u);
+  EXPECT_FALSE(fs::exists(victim));
+  for (auto& e : fs::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string().rfind("TWB", 0), 0u) << e.path();  // removed after
+}
+
+// A place whose directory does not fit the document's path is not cut to
+// another place: the document stays untitled, and the next save asks.
+TEST_F(Documents, APathTooLongToKeepLeavesTheDocumentUntitled) {
+  fs::path deep = docs / std::string(200, 'a') / std::string(100, 'b');
+  fs::create_directories(deep);
+  fs::path p = deep / "largo.TWX";
+  int asked = 0;
+  gDocumentHost.chooseFile = [&](bool) { return ++asked, p.string(); };
+  ASSERT_EQ(SaveDocument(TRUE, nullptr), 0);
+  EXPECT_TRUE(fs::exists(p));
+  EXPECT_TRUE(DocumentIsUntitled());
+  EXPECT_FALSE(gCanRevert);
+  EXPECT_EQ(SaveDocument(FALSE, nullptr), 0);
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+  EXPECT_TRUE(DocumentIsUntitled());
+  EXPECT_FALSE(gCanRevert);
+  EXPECT_FALSE(gDocDirty);
 }
 
 TEST_F(Documents, AFailedOpenThatCannotKeepTheOldExperimentLeavesItUntitled) {
