@@ -64,7 +64,8 @@ void RegisterDisplayKind(const DisplayKind& kind);
 // A new display from the menu: default inputs, set up as after reading a
 // document, shown on top. nullptr (alert 203/20301) when it failed.
 DisplayWindow* NewMenuDisplay(int16_t command);
-// A display of document type `type`, for the document reader.
+// A display of document type `type`, for the document reader: nullptr for
+// a kind not built yet, or (alert 203/20301) when making it failed.
 DisplayWindow* NewDisplayOfType(int16_t type);
 
 // The display commands and the display menu entries of `window`.

@@ -256,6 +256,17 @@ class DigitsTest : public QObject {
     QCOMPARE(FirstInputChannel(FirstDisplay()), 4);
     QCOMPARE(InputType(FirstDisplay(), 1), 0);
     QCOMPARE(InputType(FirstDisplay(), 2), 0);
+
+    // A kind of display this program does not make yet is passed over
+    // without a word; the digits after it still open.
+    f = std::fopen(odd.c_str(), "wb");
+    std::fputs("0900 570\r0901 Gráfico\r09FF\r0C01 3\rFFFF\r0900 500\r0901 Raro\r09FF\rFFFF\rFFFF\r", f);
+    std::fclose(f);
+    alerts_.shown.clear();
+    QCOMPARE(OpenDocument(FALSE, odd.c_str()), int16_t(0));
+    QVERIFY(alerts_.shown.empty());
+    QCOMPARE(DisplayCount(), 1);
+    QCOMPARE(QString::fromStdString(DisplayTitle(FirstDisplay())), QString("Raro"));
   }
 
   // The Experiment menu: its run items follow the data list, a pause after

@@ -554,7 +554,6 @@ void ReadWindow(int16_t type, ReadState& state) {
 void ReadDisplay(int16_t type, ReadState& state) {
   DocWindow* w = gDocumentHost.newDisplay ? gDocumentHost.newDisplay(type) : nullptr;
   if (!w) {
-    ErrorAlert(203, 20301);
     SkipGroup();
     return;
   }

@@ -49,6 +49,8 @@ struct DocumentHost {
   std::function<std::vector<DocWindow*>()> childWindows;
   // One of the fixed panel windows, or nullptr when it is not built.
   std::function<DocWindow*(int16_t type)> panelWindow;
+  // A new display of document type `type`; nullptr for a kind not built
+  // yet, or when making it failed (the host alerts that).
   std::function<DocWindow*(int16_t type)> newDisplay;
   // A new experiment: every window back to its defaults, displays closed.
   std::function<void()> resetWindows;
