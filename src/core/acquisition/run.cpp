@@ -107,6 +107,22 @@ void InterfaceLost(int16_t message) {
   if (InterfaceAlertRetry(message)) ResetExperiment(nullptr);
 }
 
+}  // namespace
+
+void AddRecordedRun(const DataSetEntry& entry) {
+  std::vector<DataSetEntry>& list = DataSetList();
+  list.push_back(entry);
+  ++gNumDataSets;
+  // Stored data follows the runs in the data list: chosen lines of it move down.
+  std::vector<int> rows = gDataListSelected;
+  for (int& row : rows)
+    if (row >= static_cast<int>(list.size()) - 1) ++row;
+  SetDataListSelection(std::move(rows));
+  Call(gRunUi.runAdded, list.size() - 1);
+}
+
+namespace {
+
 void RegisterRecordedRun() {
   std::vector<DataSetEntry>& list = DataSetList();
   DataSetEntry entry{gCurDataSet->Name(), gCurDataSet->RunNumber(), gCurDataSet->FileNumber()};
@@ -127,14 +143,7 @@ void RegisterRecordedRun() {
         return;
       }
   }
-  list.push_back(entry);
-  ++gNumDataSets;
-  // Stored data follows the runs in the data list: chosen lines of it move down.
-  std::vector<int> rows = gDataListSelected;
-  for (int& row : rows)
-    if (row >= static_cast<int>(list.size()) - 1) ++row;
-  SetDataListSelection(std::move(rows));
-  Call(gRunUi.runAdded, list.size() - 1);
+  AddRecordedRun(entry);
 }
 
 void ClearSweeps() {

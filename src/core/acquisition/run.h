@@ -12,6 +12,7 @@
 class Experiment;
 class DataSet;
 class DataCache;
+struct DataSetEntry;
 struct ChSetupRec;
 
 enum ExperimentMode : int16_t {
@@ -86,6 +87,8 @@ void ReloadCalcCaches(int16_t type, ChSetupRec* channel, const char* name);
 // A recorded run leaves the experiment: its file, its caches (displays let
 // go of them), its data list line and its menu item.
 void DeleteRun(const char* dataSetName);
+// A run written to its file joins the end of the data list.
+void AddRecordedRun(const DataSetEntry& entry);
 
 // The experiment's end (quitting, a new document): the run stops, every
 // display closes, the recorded runs' files and all caches go.

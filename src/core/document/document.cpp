@@ -423,9 +423,7 @@ bool StoreRun(DataSet& data) {
   if (CurrentDocFile()->Failed()) return false;
   if (FindDataSetEntry(data.Name())) return true;  // a second run of that name is left out
   if (data.Write() != 0) return false;
-  DataSetList().push_back({data.Name(), data.RunNumber(), data.FileNumber()});
-  ++gNumDataSets;
-  if (gRunUi.runAdded) gRunUi.runAdded(DataSetList().size() - 1);
+  AddRecordedRun({data.Name(), data.RunNumber(), data.FileNumber()});
   return true;
 }
 
