@@ -607,14 +607,20 @@ void ClearExperiment() {
 }
 
 // Reads `path` into a cleared experiment; 0, the open error, or 1.
-int16_t ReadFrom(const std::string& path) {
-  ClearExperiment();
+// `path` opened for reading, or nullptr (alerted) with the error to return.
+DocFile* OpenSource(const std::string& path, int16_t& result) {
   int error = 0;
   DocFile* file = DocFile::OpenForReading(path, error);
   if (!file) {
     FileErrorAlert(20601, static_cast<int16_t>(error));
-    return static_cast<int16_t>(error ? error : 1);
+    result = static_cast<int16_t>(error ? error : 1);
   }
+  return file;
+}
+
+// The experiment becomes what `file` (taken over) holds: 0 when all of it was read.
+int16_t ReadFrom(DocFile* file, const std::string& path) {
+  ClearExperiment();
   DocSession session(file);
   std::string title = LoadResourceString(13401) + Cp(fs::path(path).filename().string());
   ProgressDisplay(kProgressBegin, file->Remaining(), title.c_str());
@@ -712,6 +718,10 @@ int16_t OpenDocument(Boolean ask, const char* path) {
     if (!path) return 0;
     source = path;
   }
+  // A file that cannot be opened leaves the experiment as it is.
+  int16_t result = 0;
+  DocFile* file = OpenSource(source, result);
+  if (!file) return result;
   // The experiment as it is, to come back to if the document is damaged.
   int error = 0;
   uint16_t number = CreateTempFile("TWB", error);
@@ -722,12 +732,13 @@ int16_t OpenDocument(Boolean ask, const char* path) {
     saved = !backup.empty() && WriteBackup(backup);
   }
   Boolean wasDirty = gDocDirty;
-  int16_t result = ReadFrom(source);
+  result = ReadFrom(file, source);
   if (result != 0) {
     bool restored = false;
     if (saved) {
       QuietAlerts quiet;
-      restored = ReadFrom(backup) == 0;
+      int16_t failed = 0;
+      if (DocFile* back = OpenSource(backup, failed)) restored = ReadFrom(back, backup) == 0;
     }
     if (restored) {
       gDocDirty = wasDirty;

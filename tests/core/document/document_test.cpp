@@ -381,6 +381,18 @@ TEST_F(Documents, ADamagedDocumentLeavesTheExperimentAsItWas) {
     for (size_t k = 0; k < run.size(); ++k) ASSERT_EQ(again[k].y, run[k].y);
   }
 
+  // A file that is not there: the experiment is not even taken apart.
+  alerts.shown.clear();
+  int cleared = 0;
+  gDocumentHost.resetWindows = [&] { ++cleared; };
+  EXPECT_NE(OpenDocument(FALSE, (docs / "nadie.TWX").c_str()), 0);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].params[0], GetIndString(206, 20601));
+  EXPECT_EQ(cleared, 0);
+  EXPECT_TRUE(gDocDirty);
+  EXPECT_EQ(DataSetList().size(), 2u);
+  gDocumentHost.resetWindows = nullptr;
+
   // Hostile values: a channel that does not exist, a sensor nobody knows,
   // a run named like a path (stored whole), a run larger than memory
   // allows. None may hurt.
