@@ -61,7 +61,8 @@ class DisplayDoc : public DocWindow {
   }
   void Save() override { w_.SaveOwn(); }
   void Open(uint16_t tag, const std::string& text) override {
-    if (tag == 0x09FF) w_.CheckInputs();
+    // The inputs end with the common part, or with a group cut short.
+    if (tag == 0x09FF || tag == kDocEnd) w_.CheckInputs();
     w_.OpenOwn(tag, text);
   }
   void SaveInputs() override { w_.SaveInputs(); }

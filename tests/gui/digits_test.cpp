@@ -256,6 +256,14 @@ class DigitsTest : public QObject {
     QCOMPARE(FirstInputChannel(FirstDisplay()), 4);
     QCOMPARE(InputType(FirstDisplay(), 1), 0);
     QCOMPARE(InputType(FirstDisplay(), 2), 0);
+    // The same from a group cut short before its common part ends; such a
+    // display saves again.
+    f = std::fopen(odd.c_str(), "wb");
+    std::fputs("0900 500\r0907 0\r0908 42\r090D 1\rFFFF\rFFFF\r", f);
+    std::fclose(f);
+    QCOMPARE(OpenDocument(FALSE, odd.c_str()), int16_t(0));
+    QCOMPARE(InputType(FirstDisplay(), 0), 0);
+    QCOMPARE(SaveDocument(FALSE, path.c_str()), int16_t(0));
 
     // A kind of display this program does not make yet is passed over
     // without a word; the digits after it still open.
