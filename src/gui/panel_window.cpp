@@ -378,7 +378,7 @@ QWidget* PanelWindow::AddPanel(const DialogTemplate& tpl, int16_t panelID, int16
     if (t.resourceId >= 0 && t.classCode) item.text = LoadResourceString(t.resourceId);
     if (t.resourceId >= 0 && (IsButtonKind(item.kind) || item.kind == kItemIconStatic))
       item.icon = t.resourceId;
-    if (item.kind == kItemPicture && t.resourceId >= 0) item.bitmap = LoadResourceBitmap(t.resourceId);
+    if (item.kind == kItemPicture && t.resourceId >= 0) item.SetPicture(LoadResourceBitmap(t.resourceId));
     panel->items.push_back(std::move(item));
   }
   for (CPItem& item : panel->items) item.window = MakeItemWidget(*panel, item);
@@ -679,7 +679,7 @@ void PanelWindow::SetPanelItemIcon(uint32_t ref, int icon) {
 
 void PanelWindow::SetPanelItemRendering(uint32_t ref, const QPixmap& picture) {
   if (CPItem* it = Item(ref)) {
-    it->bitmap = picture;
+    it->SetPicture(picture);
     DrawPanelItem(ref);
   }
 }
@@ -796,8 +796,7 @@ void PanelWindow::UpdateControl(const PanelMessage& msg, Dc& dc) {
     }
     case kItemPicture:
       dc.FillRect(r, gPanelBackBrush);
-      if (!it->bitmap.isNull())
-        if (auto* q = dynamic_cast<QtDc*>(&dc)) q->painter().drawPixmap(0, 0, it->bitmap);
+      dc.DrawBitmap(0, 0, it->picture);
       break;
     case kItemDrawingArea:
       dc.FillRect(r, SolidBrush(kWhite));
@@ -947,4 +946,9 @@ Boolean PanelWindow::TrackControl(const PanelMessage& msg) {
   fw->update();
   tracking_ = false;
   return inside ? TRUE : FALSE;
+}
+
+void CPItem::SetPicture(const QPixmap& pm) {
+  bitmap = pm;
+  picture = ToBitmap(pm.toImage());
 }

@@ -89,6 +89,8 @@ struct CPItem {
   std::string className;
   int resourceId = -1;
   QPixmap bitmap;              // a picture item's picture
+  Bitmap picture;              // the same, as every Dc draws it
+  void SetPicture(const QPixmap& pm);
   int icon = 0;                // an icon item's icon
   int16_t active = 1;          // 0 when dimmed
   int32_t value = 0;           // two-state value, pushed state

@@ -1,7 +1,10 @@
 #include "gui/qt_dc.h"
 
-#include <QBitmap>
 #include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPolygonF>
+#include <QRegion>
+#include <cmath>
 
 #include "gui/bitmaps.h"
 #include "gui/icons.h"
@@ -18,20 +21,100 @@ QFont ToQFont(const Font& f) {
   return q;
 }
 
-QtDc::QtDc(QPainter& painter) : p_(painter) {
-  SetPen(Pen{});
-  SetBrush(Brush{});
-  SetFont(Font{});
+Bitmap ToBitmap(const QImage& image) {
+  Bitmap b;
+  if (image.isNull()) return b;
+  QImage img = image.convertToFormat(QImage::Format_ARGB32);
+  b.width = static_cast<int16_t>(img.width());
+  b.height = static_cast<int16_t>(img.height());
+  b.pixels.resize(static_cast<size_t>(b.width) * b.height);
+  for (int y = 0; y < b.height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    std::copy(row, row + b.width, b.pixels.begin() + static_cast<ptrdiff_t>(y) * b.width);
+  }
+  return b;
 }
 
-void QtDc::SetPen(const Pen& pen) {
-  pen_ = pen;
+QImage ToQImage(const Bitmap& b) {
+  if (b.Empty() || b.pixels.size() < static_cast<size_t>(b.width) * b.height) return {};
+  QImage img(b.width, b.height, QImage::Format_ARGB32);
+  for (int y = 0; y < b.height; ++y)
+    std::copy(b.pixels.begin() + static_cast<ptrdiff_t>(y) * b.width,
+              b.pixels.begin() + static_cast<ptrdiff_t>(y + 1) * b.width,
+              reinterpret_cast<QRgb*>(img.scanLine(y)));
+  return img;
+}
+
+namespace {
+// Pixel centres: one-pixel lines land on whole pixels.
+QPointF Centre(Point p) { return QPointF(p.x + 0.5, p.y + 0.5); }
+
+// The classic line leaves out its end point.
+QPointF ShortenedEnd(QPointF a, QPointF b) {
+  QPointF d = b - a;
+  double len = std::hypot(d.x(), d.y());
+  return len >= 1.0 ? b - d / len : a;
+}
+
+// Angle of the ray from the box's centre through `p`, in sixteenths of a
+// degree counter-clockwise from three o'clock, as Qt counts arcs.
+int ArcAngle(const QRectF& box, Point p) {
+  QPointF c = box.center();
+  double deg = std::atan2(c.y() - (p.y + 0.5), (p.x + 0.5) - c.x()) * 180.0 / M_PI;
+  return static_cast<int>(std::lround(deg * 16.0));
+}
+
+int ArcSpan(int start, int end) {
+  int span = end - start;
+  while (span <= 0) span += 360 * 16;
+  while (span > 360 * 16) span -= 360 * 16;
+  return span;
+}
+
+// The inside of a Rectangle-style box (right and bottom excluded), for a
+// one-pixel outline along its pixel centres.
+QRectF OutlineBox(const Rect& r) {
+  return QRectF(r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
+}
+
+QPolygonF ToPolygon(std::span<const Point> pts) {
+  QPolygonF poly;
+  poly.reserve(static_cast<int>(pts.size()));
+  for (const Point& p : pts) poly << Centre(p);
+  return poly;
+}
+
+class QtArtworkSource : public ArtworkSource {
+ public:
+  Bitmap Icon(int iconId, int size) override { return ToBitmap(IconPixmap(iconId, size).toImage()); }
+  Bitmap Picture(int bitmapId) override { return ToBitmap(LoadResourceImage(bitmapId)); }
+};
+}  // namespace
+
+void InstallQtArtworkSource() {
+  static QtArtworkSource source;
+  SetArtworkSource(&source);
+}
+
+QtDc::QtDc(QPainter& painter) : p_(painter), base_(painter.worldTransform()) {
+  PenChanged();
+  BrushChanged();
+  FontChanged();
+}
+
+void QtDc::PenChanged() {
+  const Pen& pen = State().pen;
   if (pen.style == PenStyle::Null) {
     p_.setPen(Qt::NoPen);
     return;
   }
   QPen q(ToQColor(pen.color));
-  q.setWidth(pen.width <= 1 ? 0 : pen.width);  // 0: a cosmetic one-pixel line
+  // On the screen a one-pixel pen is Qt's cosmetic line; under a mapping
+  // the width is in logical units, so it scales with the page.
+  if (State().mapping.Identity())
+    q.setWidth(pen.width <= 1 ? 0 : pen.width);
+  else
+    q.setWidthF(pen.width < 1 ? 1.0 : pen.width);
   static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
                                         Qt::DashDotLine, Qt::NoPen};
   q.setStyle(styles[static_cast<int>(pen.style)]);
@@ -55,30 +138,48 @@ QBrush QtDc::ToQBrush(const Brush& b) const {
   }
 }
 
-void QtDc::SetBrush(const Brush& brush) { p_.setBrush(ToQBrush(brush)); }
+void QtDc::BrushChanged() { p_.setBrush(ToQBrush(State().brush)); }
+void QtDc::FontChanged() { p_.setFont(ToQFont(State().font)); }
 
-void QtDc::SetFont(const Font& font) {
-  font_ = font;
-  p_.setFont(ToQFont(font));
+void QtDc::RasterOpChanged() {
+  switch (State().rop) {
+    case RasterOp::Copy: p_.setCompositionMode(QPainter::CompositionMode_SourceOver); break;
+    case RasterOp::Xor: p_.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+    case RasterOp::Invert: p_.setCompositionMode(QPainter::RasterOp_NotDestination); break;
+  }
 }
 
-void QtDc::SetTextColor(Color c) { textColor_ = ToQColor(c); }
-void QtDc::SetBackColor(Color c) { backColor_ = ToQColor(c); }
-void QtDc::SetTransparentText(bool on) { transparent_ = on; }
+void QtDc::MappingChanged() {
+  const Mapping& m = State().mapping;
+  p_.setWorldTransform(QTransform(m.scaleX, 0, 0, m.scaleY, m.originX, m.originY) * base_);
+  PenChanged();  // the pen's width rule depends on the mapping
+}
 
-void QtDc::MoveTo(int16_t x, int16_t y) { pos_ = QPoint(x, y); }
+void QtDc::Saved() { p_.save(); }
 
-void QtDc::LineTo(int16_t x, int16_t y) {
-  // The classic line leaves out its end point; one-pixel lines are drawn
-  // between pixel centres so they land on whole pixels.
-  QPoint to(x, y);
-  if (pen_.style != PenStyle::Null) {
-    QPointF a(pos_.x() + 0.5, pos_.y() + 0.5), b(to.x() + 0.5, to.y() + 0.5);
-    QPointF d = b - a;
-    double len = std::hypot(d.x(), d.y());
-    if (len >= 1.0) p_.drawLine(a, b - d / len);
-  }
-  pos_ = to;
+void QtDc::Restored() {
+  p_.restore();
+  // The painter's own restore brings back its pen and the rest; setting them
+  // again from the Dc keeps the two in step whatever was drawn meanwhile.
+  PenChanged();
+  BrushChanged();
+  FontChanged();
+  RasterOpChanged();
+  const Mapping& m = State().mapping;
+  p_.setWorldTransform(QTransform(m.scaleX, 0, 0, m.scaleY, m.originX, m.originY) * base_);
+}
+
+double QtDc::ArtworkScale() const {
+  QTransform t = p_.worldTransform();
+  double s = std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+  if (p_.device()) s *= p_.device()->devicePixelRatioF();
+  return s > 0 ? s : 1.0;
+}
+
+void QtDc::Line(Point from, Point to) {
+  if (State().pen.style == PenStyle::Null) return;
+  QPointF a = Centre(from), b = Centre(to);
+  if (a != b) p_.drawLine(a, ShortenedEnd(a, b));
 }
 
 void QtDc::Rectangle(int16_t left, int16_t top, int16_t right, int16_t bottom) {
@@ -86,11 +187,42 @@ void QtDc::Rectangle(int16_t left, int16_t top, int16_t right, int16_t bottom) {
   if (right - left < 1 || bottom - top < 1) return;
   QBrush old = p_.brush();
   p_.fillRect(QRect(left, top, right - left, bottom - top), old);
-  if (pen_.style != PenStyle::Null) {
+  if (State().pen.style != PenStyle::Null) {
     p_.setBrush(Qt::NoBrush);
-    p_.drawRect(QRectF(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1));
+    p_.drawRect(OutlineBox(Rect{left, top, right, bottom}));
     p_.setBrush(old);
   }
+}
+
+void QtDc::Ellipse(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  if (right - left < 1 || bottom - top < 1) return;
+  p_.drawEllipse(OutlineBox(Rect{left, top, right, bottom}));
+}
+
+void QtDc::Arc(const Rect& box, Point start, Point end) {
+  QRectF r = OutlineBox(box);
+  if (r.width() <= 0 || r.height() <= 0) return;
+  int a = ArcAngle(r, start);
+  p_.drawArc(r, a, ArcSpan(a, ArcAngle(r, end)));
+}
+
+void QtDc::Pie(const Rect& box, Point start, Point end) {
+  QRectF r = OutlineBox(box);
+  if (r.width() <= 0 || r.height() <= 0) return;
+  int a = ArcAngle(r, start);
+  p_.drawPie(r, a, ArcSpan(a, ArcAngle(r, end)));
+}
+
+void QtDc::Polyline(std::span<const Point> pts) {
+  if (pts.size() < 2 || State().pen.style == PenStyle::Null) return;
+  QPolygonF poly = ToPolygon(pts);
+  poly.back() = ShortenedEnd(poly[poly.size() - 2], poly.back());
+  p_.drawPolyline(poly);
+}
+
+void QtDc::Polygon(std::span<const Point> pts) {
+  if (pts.size() < 2) return;
+  p_.drawPolygon(ToPolygon(pts), Qt::OddEvenFill);
 }
 
 void QtDc::FillRect(const Rect& r, const Brush& brush) {
@@ -109,9 +241,10 @@ void QtDc::SetPixel(int16_t x, int16_t y, Color c) { p_.fillRect(x, y, 1, 1, ToQ
 void QtDc::TextOut(int16_t x, int16_t y, std::string_view text) {
   QString s = ToQString(text);
   QFontMetrics fm(p_.font());
-  if (!transparent_) p_.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), backColor_);
+  if (!State().transparentText)
+    p_.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ToQColor(State().backColor));
   p_.save();
-  p_.setPen(textColor_);
+  p_.setPen(ToQColor(State().textColor));
   p_.drawText(QPoint(x, y + fm.ascent()), s);
   p_.restore();
 }
@@ -120,21 +253,29 @@ void QtDc::TextAtCurrent(std::string_view text) {
   QString s = ToQString(text);
   QFontMetrics fm(p_.font());
   p_.save();
-  p_.setPen(textColor_);
-  p_.translate(pos_);
-  p_.rotate(-font_.escapement / 10.0);
+  p_.setPen(ToQColor(State().textColor));
+  p_.translate(State().pos.x, State().pos.y);
+  p_.rotate(-State().font.escapement / 10.0);
   p_.drawText(QPoint(0, fm.ascent()), s);
   p_.restore();
 }
 
 void QtDc::DrawIcon(int16_t x, int16_t y, int iconId) {
-  QPixmap pm = IconPixmap(iconId, 32);
-  if (!pm.isNull()) p_.drawPixmap(x, y, pm);
+  // Rendered at the device's resolution, so a printed icon stays sharp.
+  int size = static_cast<int>(std::lround(32 * ArtworkScale()));
+  QPixmap pm = IconPixmap(iconId, size);
+  if (!pm.isNull()) p_.drawPixmap(QRectF(x, y, 32, 32), pm, QRectF(pm.rect()));
 }
 
 void QtDc::DrawPicture(int16_t x, int16_t y, int bitmapId) {
   QPixmap pm = LoadResourceBitmap(bitmapId);
   if (!pm.isNull()) p_.drawPixmap(x, y, pm);
+}
+
+void QtDc::DrawBitmap(const Rect& dst, const Bitmap& bitmap) {
+  QImage img = ToQImage(bitmap);
+  if (img.isNull() || dst.right < dst.left || dst.bottom < dst.top) return;
+  p_.drawImage(QRectF(dst.left, dst.top, dst.right - dst.left + 1, dst.bottom - dst.top + 1), img);
 }
 
 int16_t QtDc::TextWidth(std::string_view text) {
@@ -150,8 +291,30 @@ TextMetrics QtDc::Metrics() {
   return {static_cast<int16_t>(fm.ascent()), static_cast<int16_t>(fm.descent())};
 }
 
-void QtDc::Save() { p_.save(); }
-void QtDc::Restore() { p_.restore(); }
+namespace {
+QRect ToQRect(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)); }
+}  // namespace
+
 void QtDc::ClipTo(const Rect& r) {
-  p_.setClipRect(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)));
+  p_.setClipRect(ToQRect(r), p_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 }
+
+void QtDc::ExcludeClip(const Rect& r) {
+  QRegion now;
+  if (p_.hasClipping()) {
+    now = p_.clipRegion();
+  } else if (p_.device()) {
+    // Nothing clipped yet: start from the whole device, in logical units.
+    QRect dev(0, 0, p_.device()->width(), p_.device()->height());
+    now = QRegion(p_.worldTransform().inverted().mapRect(dev).adjusted(-1, -1, 1, 1));
+  }
+  p_.setClipRegion(now.subtracted(QRegion(ToQRect(r))), Qt::ReplaceClip);
+}
+
+void QtDc::ClipToRegion(std::span<const Rect> rects) {
+  QRegion region;
+  for (const Rect& r : rects) region += ToQRect(r);
+  p_.setClipRegion(region, Qt::ReplaceClip);
+}
+
+void QtDc::ResetClip() { p_.setClipping(false); }

@@ -2,27 +2,30 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
-#include <vector>
+#include <QTransform>
 
 #include "draw/dc.h"
 
 QColor ToQColor(Color c);
 QFont ToQFont(const Font& f);
+// Pictures between Qt and the core's memory form.
+Bitmap ToBitmap(const QImage& image);
+QImage ToQImage(const Bitmap& bitmap);
 
 class QtDc : public Dc {
  public:
+  // Draws on `painter` as it stands: its transform is the device mapping
+  // that the Dc's own Mapping is composed with.
   explicit QtDc(QPainter& painter);
 
-  void SetPen(const Pen& pen) override;
-  void SetBrush(const Brush& brush) override;
-  void SetFont(const Font& font) override;
-  void SetTextColor(Color c) override;
-  void SetBackColor(Color c) override;
-  void SetTransparentText(bool on) override;
-  void MoveTo(int16_t x, int16_t y) override;
-  void LineTo(int16_t x, int16_t y) override;
   void Rectangle(int16_t left, int16_t top, int16_t right, int16_t bottom) override;
+  void Ellipse(int16_t left, int16_t top, int16_t right, int16_t bottom) override;
+  void Arc(const Rect& box, Point start, Point end) override;
+  void Pie(const Rect& box, Point start, Point end) override;
+  void Polyline(std::span<const Point> pts) override;
+  void Polygon(std::span<const Point> pts) override;
   void FillRect(const Rect& r, const Brush& brush) override;
   void InvertRect(const Rect& r) override;
   void SetPixel(int16_t x, int16_t y, Color c) override;
@@ -30,22 +33,33 @@ class QtDc : public Dc {
   void TextAtCurrent(std::string_view text) override;
   void DrawIcon(int16_t x, int16_t y, int iconId) override;
   void DrawPicture(int16_t x, int16_t y, int bitmapId) override;
+  using Dc::DrawBitmap;
+  void DrawBitmap(const Rect& dst, const Bitmap& bitmap) override;
   int16_t TextWidth(std::string_view text) override;
   int16_t TextHeight(std::string_view text) override;
   TextMetrics Metrics() override;
-  void Save() override;
-  void Restore() override;
   void ClipTo(const Rect& r) override;
+  void ExcludeClip(const Rect& r) override;
+  void ClipToRegion(std::span<const Rect> rects) override;
+  void ResetClip() override;
 
-  QPainter& painter() { return p_; }
+ protected:
+  void Line(Point from, Point to) override;
+  void PenChanged() override;
+  void BrushChanged() override;
+  void FontChanged() override;
+  void RasterOpChanged() override;
+  void MappingChanged() override;
+  void Saved() override;
+  void Restored() override;
 
  private:
   QBrush ToQBrush(const Brush& b) const;
+  // Device pixels per logical unit, for rendering artwork sharp.
+  double ArtworkScale() const;
   QPainter& p_;
-  QPoint pos_;
-  Pen pen_;
-  Font font_;
-  QColor textColor_ = Qt::black;
-  QColor backColor_ = Qt::white;
-  bool transparent_ = false;
+  QTransform base_;
 };
+
+// Gives non-Qt backends the program's icons and pictures; start-up calls it.
+void InstallQtArtworkSource();

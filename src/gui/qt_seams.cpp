@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "gui/custom_controls.h"
+#include "gui/qt_dc.h"
 #include "gui/qt_text.h"
 #include "gui/template_dialog.h"
 
@@ -230,4 +231,5 @@ void InstallQtSeams() {
   SetInputSink(input);
   SetConnectProgressSink(&connect);
   SetInterfaceChooserSink(&chooser);
+  InstallQtArtworkSource();
 }

@@ -337,7 +337,7 @@ class HelpersTest : public QObject {
     QCOMPARE(QByteArray::fromStdString(t.text), QByteArray("Run 3"));
     QCOMPARE(t.x, 13);
     QCOMPARE(t.color, selected ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-    const int above = t.y - row.top, below = row.bottom - (t.y + dc.font.height - 1);
+    const int above = t.y - row.top, below = row.bottom - (t.y + dc.font().height - 1);
     QVERIFY2(std::abs(above - below) <= 1, qPrintable(QString::number(t.y)));
   }
 

@@ -12,19 +12,16 @@ class RecordingDc : public Dc {
   explicit RecordingDc(int16_t charWidth = 6) : charWidth_(charWidth) {}
 
   std::vector<std::string> ops;  // e.g. "LineTo 10 20", "TextOut 3 4 INF"
-  Pen pen;
-  Brush brush;
-  Font font;
+  const Pen& pen() const { return State().pen; }
+  const Brush& brush() const { return State().brush; }
+  const Font& font() const { return State().font; }
 
-  void SetPen(const Pen& p) override;
-  void SetBrush(const Brush& b) override;
-  void SetFont(const Font& f) override;
-  void SetTextColor(Color c) override;
-  void SetBackColor(Color c) override;
-  void SetTransparentText(bool on) override;
-  void MoveTo(int16_t x, int16_t y) override;
-  void LineTo(int16_t x, int16_t y) override;
   void Rectangle(int16_t l, int16_t t, int16_t r, int16_t b) override;
+  void Ellipse(int16_t l, int16_t t, int16_t r, int16_t b) override;
+  void Arc(const Rect& box, Point start, Point end) override;
+  void Pie(const Rect& box, Point start, Point end) override;
+  void Polyline(std::span<const Point> pts) override;
+  void Polygon(std::span<const Point> pts) override;
   void FillRect(const Rect& r, const Brush& b) override;
   void InvertRect(const Rect& r) override;
   void SetPixel(int16_t x, int16_t y, Color c) override;
@@ -32,12 +29,29 @@ class RecordingDc : public Dc {
   void TextAtCurrent(std::string_view text) override;
   void DrawIcon(int16_t x, int16_t y, int iconId) override;
   void DrawPicture(int16_t x, int16_t y, int bitmapId) override;
+  using Dc::DrawBitmap;
+  void DrawBitmap(const Rect& dst, const Bitmap& bitmap) override;
   int16_t TextWidth(std::string_view text) override;
   int16_t TextHeight(std::string_view text) override;
   TextMetrics Metrics() override;
-  void Save() override;
-  void Restore() override;
   void ClipTo(const Rect& r) override;
+  void ExcludeClip(const Rect& r) override;
+  void ClipToRegion(std::span<const Rect> rects) override;
+  void ResetClip() override;
+
+ protected:
+  void Moved() override;
+  void Line(Point from, Point to) override;
+  void PenChanged() override;
+  void BrushChanged() override;
+  void FontChanged() override;
+  void TextColorChanged() override;
+  void BackColorChanged() override;
+  void TransparentChanged() override;
+  void RasterOpChanged() override;
+  void MappingChanged() override;
+  void Saved() override;
+  void Restored() override;
 
  private:
   int16_t charWidth_;
