@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <cmath>
 
 #include "draw/button_draw.h"
 #include "draw/draw_util.h"
@@ -76,6 +77,14 @@ bool IsButtonKind(int16_t k) {
          k == kItemTextBiState;
 }
 
+// Background: the panel colour, chiselled two pixels.
+void DrawPanelBackground(const Rect& r, Dc& dc) {
+  dc.FillRect(r, gPanelBackBrush);
+  ChiselRect(r, kChiselRaised, dc);
+  ChiselRect(Rect{1, 1, static_cast<int16_t>(r.right - 1), static_cast<int16_t>(r.bottom - 1)},
+             kChiselRaised, dc);
+}
+
 // The panel ("Generic Panel") and custom item windows draw through their
 // PanelWindow; everything they receive goes to its router.
 class FrameworkWidget : public QWidget {
@@ -102,12 +111,7 @@ class FrameworkWidget : public QWidget {
     msg.item = ref_;
     msg.source = this;
     if (isPanel_) {
-      // Background: the panel colour, chiselled two pixels.
-      Rect r = WidgetRect(this);
-      dc.FillRect(r, gPanelBackBrush);
-      ChiselRect(r, kChiselRaised, dc);
-      ChiselRect(Rect{1, 1, static_cast<int16_t>(r.right - 1), static_cast<int16_t>(r.bottom - 1)},
-                 kChiselRaised, dc);
+      DrawPanelBackground(WidgetRect(this), dc);
       owner_->UpdatePanel(msg, dc);
     } else {
       owner_->UpdateControl(msg, dc);
@@ -129,8 +133,7 @@ class FrameworkClient : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     QtDc dc(p);
-    dc.FillRect(WidgetRect(this), gPanelLightBrush);
-    owner_->PaintClient(dc);
+    owner_->PaintClientArea(dc);
   }
 
  private:
@@ -284,6 +287,72 @@ void PanelWindow::PaintClient(Dc& dc) {
   paintDc_ = &dc;
   Update();
   paintDc_ = nullptr;
+}
+
+void PanelWindow::PaintClientArea(Dc& dc) {
+  if (!client_) return;
+  dc.FillRect(WidgetRect(client_), gPanelLightBrush);
+  PaintClient(dc);
+}
+
+namespace {
+// Moves the Dc's origin to a child widget's top-left, in logical units.
+void OffsetOrigin(Dc& dc, QPoint by) {
+  Mapping m = dc.State().mapping;
+  m.originX += static_cast<int32_t>(std::lround(by.x() * m.scaleX));
+  m.originY += static_cast<int32_t>(std::lround(by.y() * m.scaleY));
+  dc.SetMapping(m);
+}
+
+// A toolkit widget as it shows on its panel: what it paints itself over a
+// transparent ground, so the panel's colour stays under it.
+Bitmap WidgetPicture(QWidget* w) {
+  QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  w->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+  return ToBitmap(img);
+}
+}  // namespace
+
+void PanelWindow::DrawWindow(Dc& dc) {
+  if (!client_) return;
+  // The same drawing as the screen's paint events, in the same order: the
+  // client area, then each visible panel and its items on top.
+  dc.Save();
+  dc.ClipTo(WidgetRect(client_));
+  PaintClientArea(dc);
+  for (const auto& panel : panels_) {
+    QWidget* pw = panel->window;
+    if (!pw || pw->isHidden()) continue;
+    dc.Save();
+    OffsetOrigin(dc, pw->pos());
+    dc.ClipTo(WidgetRect(pw));
+    PanelMessage msg;
+    msg.kind = PanelMessage::kPaint;
+    msg.item = ItemRef(panel->id, 0);
+    msg.source = pw;
+    DrawPanelBackground(WidgetRect(pw), dc);
+    UpdatePanel(msg, dc);
+    for (const CPItem& item : panel->items) {
+      QWidget* iw = item.window;
+      if (!iw || iw->isHidden() || iw == pw) continue;
+      dc.Save();
+      OffsetOrigin(dc, iw->pos());
+      dc.ClipTo(WidgetRect(iw));
+      if (auto* fw = dynamic_cast<FrameworkWidget*>(iw)) {
+        msg.item = fw->ref();
+        msg.source = fw;
+        UpdateControl(msg, dc);
+      } else {
+        // A toolkit control (edit field, list, menu button) has no drawing
+        // of ours: it goes in as its picture.
+        dc.DrawBitmap(0, 0, WidgetPicture(iw));
+      }
+      dc.Restore();
+    }
+    dc.Restore();
+  }
+  dc.Restore();
 }
 
 bool PanelWindow::IsTop() const { return frame_ && TopPanelWindow() == this; }
@@ -796,7 +865,7 @@ void PanelWindow::UpdateControl(const PanelMessage& msg, Dc& dc) {
     }
     case kItemPicture:
       dc.FillRect(r, gPanelBackBrush);
-      dc.DrawBitmap(0, 0, it->picture);
+      dc.DrawBitmap(0, 0, Cropped(it->picture, r.right + 1, r.bottom + 1));
       break;
     case kItemDrawingArea:
       dc.FillRect(r, SolidBrush(kWhite));

@@ -228,6 +228,12 @@ class PanelWindow {
   // While Update() runs: the Dc of the window's client area.
   Dc* PaintDc() const { return paintDc_; }
   void PaintClient(Dc& dc);
+  // The client area's background and the window's own drawing.
+  void PaintClientArea(Dc& dc);
+  // The whole window, client area and panels, as the screen shows it, in
+  // the client area's coordinates: every output (picture, print, clipboard)
+  // draws a window through this one call.
+  void DrawWindow(Dc& dc);
 
   // The object behind a window of the framework.
   static PanelWindow* FromWidget(const QWidget* w);

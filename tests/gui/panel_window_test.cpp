@@ -1,5 +1,11 @@
 // The panel window framework with real widgets and real mouse events.
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -8,6 +14,7 @@
 #include <vector>
 
 #include "gui/main_window.h"
+#include "gui/outputs.h"
 #include "gui/panel_placement.h"
 #include "gui/panel_window.h"
 #include "gui/qt_seams.h"
@@ -270,6 +277,69 @@ class PanelWindowTest : public QObject {
     main_->DoCommand(12904);  // "Cerrar la Ventana"
     QVERIFY(!w.Frame()->isVisible());
     QCOMPARE(gDocDirty, TRUE);
+  }
+
+  // Every output draws the window once through the Dc: the picture file is
+  // the screen, pixel for pixel; vector files and the page agree with it
+  // after rasterising.
+  void everyOutputDrawsWhatTheScreenShows() {
+    TestWindow w;
+    w.AddPanel(EveryKind(), kPanel, 0, TRUE);
+    w.HilitePanelItem(ItemRef(kPanel, 3), kDimmed);
+    w.MakeTop();
+    QTest::qWait(30);
+    QImage screen = w.Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QTemporaryDir dir;
+    const QString png = dir.filePath("w.png"), svg = dir.filePath("w.svg"),
+                  pdf = dir.filePath("w.pdf");
+    // The share of pixels off the screen's by more than `tolerance` in sum.
+    auto differing = [&](const QImage& img, int tolerance) {
+      // A page is whole points: its last row or column may be rounded up.
+      if (std::abs(img.width() - screen.width()) > 1 || std::abs(img.height() - screen.height()) > 1)
+        return 1.0;
+      int bad = 0;
+      for (int y = 0; y < screen.height() - 1; ++y)
+        for (int x = 0; x < screen.width() - 1; ++x) {
+          QColor a(img.pixel(x, y)), b(screen.pixel(x, y));
+          bad += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                     std::abs(a.blue() - b.blue()) > tolerance;
+        }
+      return double(bad) / (screen.width() * screen.height());
+    };
+    QImage blank(screen.size(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    QVERIFY(differing(blank, 96) > 0.1);  // the measure sees a missing drawing
+    QVERIFY(WriteWindow(w, "png", png));
+    // Toolkit controls go in as pictures: rounding may move a level or two.
+    QCOMPARE(differing(QImage(png).convertToFormat(QImage::Format_RGB32), 6), 0.0);
+    QVERIFY(WriteWindow(w, "svg", svg));
+    QSvgRenderer renderer(svg);
+    QVERIFY(renderer.isValid());
+    QImage fromSvg(screen.size(), QImage::Format_RGB32);
+    fromSvg.fill(Qt::white);
+    QPainter sp(&fromSvg);
+    renderer.render(&sp);
+    sp.end();
+    QVERIFY2(differing(fromSvg, 96) < 0.03, qPrintable(QString::number(differing(fromSvg, 96))));
+
+    QVERIFY(WriteWindow(w, "pdf", pdf));
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm", {"-r", "96", "-png", "-singlefile", pdf, dir.filePath("page")});
+    QVERIFY(pdftoppm.waitForFinished(20000));
+    QImage page = QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+    SaveScreenshot(w.Frame(), "output_screen");
+    page.save(QString(qgetenv("TARNWICK_SCREENS_DIR")) + "/output_pdf_page.png");
+    QVERIFY2(differing(page, 96) < 0.05, qPrintable(QString::number(differing(page, 96))));
+
+    QVERIFY(WriteWindow(w, "clipboard"));
+    const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(clip && clip->hasImage());
+    QCOMPARE(differing(qvariant_cast<QImage>(clip->imageData()).convertToFormat(QImage::Format_RGB32), 6), 0.0);
+    QVERIFY(clip->data("image/svg+xml").startsWith("<?xml"));
+
+    // A file that cannot be written fails, and leaves the old one alone.
+    QVERIFY(!WriteWindow(w, "png", dir.filePath("missing/w.png")));
+    QVERIFY(!WriteWindow(w, "nothing", png));
   }
 
  private:

@@ -1,7 +1,19 @@
 #include "draw/dc.h"
 
+#include <algorithm>
+
 namespace {
 ArtworkSource* gArtworkSource = nullptr;
+}
+
+Bitmap Cropped(const Bitmap& b, int width, int height) {
+  Bitmap out;
+  out.width = static_cast<int16_t>(std::clamp(width, 0, static_cast<int>(b.width)));
+  out.height = static_cast<int16_t>(std::clamp(height, 0, static_cast<int>(b.height)));
+  out.pixels.reserve(static_cast<size_t>(out.width) * out.height);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) out.pixels.push_back(b.At(x, y));
+  return out;
 }
 
 void SetArtworkSource(ArtworkSource* source) { gArtworkSource = source; }

@@ -73,6 +73,9 @@ struct Bitmap {
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
   friend bool operator==(const Bitmap&, const Bitmap&) = default;
 };
+// The top-left `width` x `height` of `b` (smaller where `b` is): for
+// backends whose clipping does not reach pictures.
+Bitmap Cropped(const Bitmap& b, int width, int height);
 
 // How lines and fills meet what is already there. Xor and Invert undo
 // themselves when drawn twice: selections and tracking lines use them.
