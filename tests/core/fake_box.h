@@ -2,29 +2,12 @@
 // above the drivers. Connect() finds nothing unless a test says otherwise.
 #pragma once
 
-#include "drivers/signal_interface.h"
+#include "drivers/model_table.h"
 
-class FakeBox : public SignalInterface {
+class FakeBox : public ModelInterface {
  public:
-  explicit FakeBox(int16_t model = kHeron) {
-    type = model;
-    static const int16_t layouts[] = {0, 1001, 1003, 1004, 1005};
-    channelLayoutId = layouts[model >= 1 && model <= 4 ? model : 0];
-  }
+  explicit FakeBox(int16_t model = kHeron) : ModelInterface(model) {}
   int16_t Connect() override { return 20001; }
-  int16_t NumAnalog() override { return type == kWren || type == kHeron ? 3 : 4; }
-  int16_t NumDigital() override { return type == kWren ? 0 : type == kHeron ? 2 : 4; }
-  uint32_t MinSamplePeriod(int16_t streams) override {
-    switch (type) {
-      case kKite: return streams < 0 ? 100 : streams <= 1 ? 10 : streams == 2 ? 20 : streams <= 4 ? 50 : 100;
-      case kWren: return streams <= 2 ? 5000 : 10000;
-      case kHeron: return streams <= 1 ? 50 : 100;
-      default: return streams < 0 ? 100 : streams <= 1 ? 4 : streams <= 3 ? 10 : streams == 4 ? 20 : 100;
-    }
-  }
-  uint32_t MaxSamplePeriod() override { return type == kKite || type == kWren ? 100000 : 3600000000u; }
-  Boolean HasAnalogOutput() override { return type == kKite || type == kEgret ? TRUE : FALSE; }
-  int16_t MaxGain(uint8_t) override { return 1; }
   int16_t StartData(uint32_t, uint32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, const uint8_t*,
                     Boolean) override {
     return 0;

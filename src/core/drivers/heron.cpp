@@ -43,20 +43,12 @@ int CountBits(uint8_t v) { return CountSetBits(v); }
 
 }  // namespace
 
-Heron::Heron() {
-  type = kHeron;
-  pictureId = 135;
-  channelLayoutId = 1004;
+Heron::Heron() : ModelInterface(kHeron) {
   if (gCommPort != -1) CloseCommPort();
   work_.resize(32000);
 }
 
 Heron::~Heron() { CloseCommPort(); }
-
-int16_t Heron::GetIconID(uint8_t channel) {
-  static const int16_t icons[9] = {418, 419, 0, 0, 404, 405, 406, 0, 0};
-  return channel < 9 ? icons[channel] : 0;
-}
 
 Boolean Heron::IsDeviceHeron(std::string& modelText, std::string& versionText,
                              bool& needsFirmware, bool& needsPatch, uint32_t& selfTest) {

@@ -6,25 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "drivers/signal_interface.h"
+#include "drivers/model_table.h"
 
-class Heron : public SignalInterface {
+class Heron : public ModelInterface {
  public:
   Heron();
   ~Heron() override;
 
   int16_t Connect() override;
-  int16_t NumAnalog() override { return 3; }
-  int16_t NumDigital() override { return 2; }
-  uint32_t MinSamplePeriod(int16_t streams) override { return streams <= 1 ? 50 : 100; }
-  uint32_t MaxSamplePeriod() override { return 3600000000u; }
-  Boolean HasAnalogOutput() override { return FALSE; }
-  Boolean SupportsLogging() override { return TRUE; }
-  int32_t MaxLogStateSize() override { return 3072; }
-  int16_t MaxGain(uint8_t channel) override { return channel == 4 || channel == 5 ? 10 : 1; }
-  int16_t GetIconID(uint8_t channel) override;
-  Boolean HasInBoxTrigger() override { return TRUE; }
-  Boolean HasPreTriggerData() override { return TRUE; }
   int16_t StartData(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t analogMask,
                     uint8_t digitalMask, uint8_t motionMask, uint8_t timingMask,
                     uint8_t countMask, const uint8_t* gains, Boolean rateControlled) override;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "drivers/model_table.h"
 #include "platform/clock.h"
 #include "shell/alerts.h"
 #include "shell/strings.h"
@@ -29,10 +30,10 @@ SignalInterface* TryModel(int16_t type, int16_t& last) {
   if (!box) return nullptr;
   int16_t result = box->ConnectWithProgress();
   last = result;
-  bool hold = result == 0 || result == 20002 || result == 20009;
-  if (type == kWren) hold = result == 0;
-  if (hold) return box;
-  if ((type == kHeron || type == kWren) && result != 20001) ShowSearchMessage(result);
+  const BoxModel* model = FindBoxModel(type);
+  bool found = result == 20002 || result == 20009;  // there, but would not start
+  if (result == 0 || (found && model && model->holdsOnStartFailure)) return box;
+  if (model && model->showsFailures && result != 20001) ShowSearchMessage(result);
   delete box;
   return nullptr;
 }
@@ -68,10 +69,10 @@ SignalInterface* GetInterface() {
   SignalInterface* held = nullptr;
   int16_t last = 20001;
   for (;;) {
-    for (int16_t type : {kEgret, kKite, kHeron, kWren}) {
+    for (const BoxModel& model : BoxModels()) {
       if (held) break;
-      if (type == kKite && leaveOutScsi) continue;
-      held = TryModel(type, last);
+      if (model.leftOutWithAltCtrl && leaveOutScsi) continue;
+      held = TryModel(model.type, last);
     }
     if (held && held->Connected()) break;
     std::string message = GetIndString(200, last);
