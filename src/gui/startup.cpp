@@ -11,7 +11,6 @@
 #include "acquisition/data_cache.h"
 #include "acquisition/run.h"
 #include "document/document.h"
-#include "drivers/heron.h"
 #include "drivers/interface_search.h"
 #include "gui/bitmaps.h"
 #include "gui/display_kinds.h"
@@ -72,11 +71,6 @@ bool StartSimulator(const QString& model) {
   return true;
 }
 
-void RegisterBoxModels() {
-  ClearInterfaceModels();
-  RegisterInterfaceModel(kHeron, [] { return new Heron; });
-}
-
 }  // namespace
 
 std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
@@ -84,7 +78,7 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   std::vector<std::string> ports;
   for (const QString& p : options.ports) ports.push_back(p.toStdString());
   SetConfiguredPorts(ports);
-  RegisterBoxModels();
+  RegisterBuiltInModels();
   if (!options.simulateModel.isEmpty()) StartSimulator(options.simulateModel);
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen) {

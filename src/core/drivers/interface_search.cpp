@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "drivers/heron.h"
 #include "drivers/model_table.h"
 #include "platform/clock.h"
 #include "shell/alerts.h"
@@ -45,6 +46,11 @@ void RegisterInterfaceModel(int16_t type, InterfaceFactory factory) {
 }
 
 void ClearInterfaceModels() { Models().clear(); }
+
+void RegisterBuiltInModels() {
+  ClearInterfaceModels();
+  RegisterInterfaceModel(kHeron, [] { return new Heron; });
+}
 
 SignalInterface* MakeInterface(int16_t type) {
   auto it = Models().find(type);

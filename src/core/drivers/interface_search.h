@@ -11,6 +11,9 @@
 using InterfaceFactory = std::function<SignalInterface*()>;
 void RegisterInterfaceModel(int16_t type, InterfaceFactory factory);
 void ClearInterfaceModels();
+// Registers every model this build has a driver for, in place of any
+// registered before.
+void RegisterBuiltInModels();
 SignalInterface* MakeInterface(int16_t type);
 
 // The SCSI adapter's name shown by the interface alert.
