@@ -249,5 +249,9 @@ void Digits::OpenOwn(uint16_t tag, const std::string& text) {
 }
 
 void RegisterDigitsDisplay() {
-  RegisterDisplayKind({13201, kDigitsWindowType, [](const InputRec* in) -> DisplayWindow* { return new Digits(in); }});
+  RegisterDisplayKind({.command = 13201,
+                       .docType = kDigitsWindowType,
+                       .dropIcon = 9,
+                       .onePerInput = true,
+                       .make = [](const InputRec* in) -> DisplayWindow* { return new Digits(in); }});
 }

@@ -358,13 +358,9 @@ void InstallDisplayCommands(MainWindow& window) {
 
 namespace {
 
-// Drop kinds 9-14 are digits, meter, scope, spectrum, table, graph.
-const int16_t kCommandOf[6] = {13201, 13202, 13203, 13204, 13205, 13206};
-
-const DisplayKind* KindOfDrop(int16_t kind) {
-  if (kind < 9 || kind > 14) return nullptr;
+const DisplayKind* KindOfDrop(int16_t icon) {
   for (const DisplayKind& k : Kinds())
-    if (k.command == kCommandOf[kind - 9]) return &k;
+    if (k.dropIcon == icon) return &k;
   return nullptr;
 }
 
@@ -450,7 +446,7 @@ bool NewDroppedDisplay(int16_t kind, int16_t inputType, int channelIndex) {
     return false;
   }
   std::vector<InputRec> chosen;
-  if (kind == 11) {  // a scope takes the channel as it is
+  if (k->takesChannelAsIs) {
     InputRec in;
     in.type = inputType;
     in.channel = channelIndex >= 0 ? &gChSetup[channelIndex] : nullptr;
@@ -459,8 +455,7 @@ bool NewDroppedDisplay(int16_t kind, int16_t inputType, int channelIndex) {
     chosen = ChooseDroppedInputs(inputType, channelIndex);
   }
   if (chosen.empty()) return false;
-  // Digits and meters: a window per input; the others, one with them all.
-  bool onePerInput = kind == 9 || kind == 10;
+  bool onePerInput = k->onePerInput;
   size_t windows = onePerInput ? chosen.size() : 1;
   bool made = false;
   for (size_t i = 0; i < windows; ++i) {

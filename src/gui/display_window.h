@@ -54,10 +54,14 @@ class DisplayWindow : public PanelWindow, public Display {
 // The display whose title is `title`, or nullptr.
 DisplayWindow* FindDisplay(const std::string& title);
 
-// A kind of display: its menu command (13201-13206), document type and maker.
+// A kind of display, as data: shared code asks these fields and holds no
+// branch per kind.
 struct DisplayKind {
-  int16_t command;
-  int16_t docType;
+  int16_t command = 0;     // its "Mostrar" menu command (13201-13206)
+  int16_t docType = 0;     // its window type, which is its document group
+  int16_t dropIcon = 0;    // its icon on the setup window (9 digits ... 14 graph)
+  bool onePerInput = false;       // a dropped channel with several measures makes a window each
+  bool takesChannelAsIs = false;  // a drop uses the channel itself, not a chosen measure
   std::function<DisplayWindow*(const InputRec* inputs)> make;
 };
 void RegisterDisplayKind(const DisplayKind& kind);

@@ -69,3 +69,28 @@ void DrawValue(DisplayWindow* d, double value) {
   DisplayValue v{0, 0, value, 0.0};
   d->Draw(&d->Inputs()[0], &v);
 }
+
+namespace {
+// A display kind the program does not have, made purely from its data.
+class ProbeDisplay : public DisplayWindow {
+ public:
+  ProbeDisplay(int16_t type, const InputRec* inputs) : DisplayWindow(type, inputs, 302) {}
+  void Prime(const SampleState*) override {}
+  void Reset(Boolean) override {}
+  void Draw(InputRec*, DisplayValue*) override {}
+};
+}  // namespace
+
+void RegisterProbeKind(int16_t command, int16_t docType, int16_t dropIcon, bool onePerInput,
+                       bool channelAsIs) {
+  RegisterDisplayKind({.command = command,
+                       .docType = docType,
+                       .dropIcon = dropIcon,
+                       .onePerInput = onePerInput,
+                       .takesChannelAsIs = channelAsIs,
+                       .make = [docType](const InputRec* in) -> DisplayWindow* {
+                         return new ProbeDisplay(docType, in);
+                       }});
+}
+
+int DisplayWindowType(DisplayWindow* d) { return d ? d->WindowType() : 0; }

@@ -36,3 +36,7 @@ int InputType(DisplayWindow* d, int i);
 std::string FirstInputName(DisplayWindow* d);
 // The runs (UTF-8 names) the first input would take with room for `count`.
 std::vector<std::string> RunsChosenFor(DisplayWindow* d, int count);
+// Registers a display kind the program lacks, made only from its data.
+void RegisterProbeKind(int16_t command, int16_t docType, int16_t dropIcon, bool onePerInput,
+                       bool channelAsIs);
+int DisplayWindowType(DisplayWindow* d);
