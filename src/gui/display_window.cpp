@@ -366,72 +366,27 @@ const DisplayKind* KindOfDrop(int16_t icon) {
 
 // The inputs a user picks from what the channel's sensor measures.
 std::vector<InputRec> ChooseDroppedInputs(int16_t inputType, int channelIndex) {
+  DropOffer offer = OfferForDrop(inputType, channelIndex);
+  if (offer.measures.empty()) return offer.inputs;
   std::vector<InputRec> out;
-  InputRec in;
-  if (inputType == kKeyboardInput) {
-    in.type = kKeyboardInput;
-    out.push_back(in);
-    return out;
-  }
-  if (channelIndex < 0 || channelIndex >= kNumChannelRecords) return out;
-  ChSetupRec* ch = &gChSetup[channelIndex];
-  in.type = kChannelInput;
-  if (ch->channelKind == kDigitalChannel) {
-    // A further channel of a sensor leads back to the channel carrying it.
-    int primary = channelIndex;
-    while (ch->plugIconID && !ch->sensorID && primary > 0 && gChSetup[primary - 1].plugIconID)
-      ch = &gChSetup[--primary];
-    in.channel = ch;
-    if (!ch->plugIconID || ch->calcs.empty()) {
-      out.push_back(in);
-      return out;
-    }
-    if (ch->calcs.size() == 1) {
-      CopyCString(in.name, ch->calcs[0].shortName);
-      out.push_back(in);
-      return out;
-    }
-  } else {
-    in.channel = ch;
-    if (!ch->sensorID) {
-      out.push_back(in);
-      return out;
-    }
-    if (ch->calcs.empty()) {
-      CopyCString(in.name, ch->measurementName);
-      out.push_back(in);
-      return out;
-    }
-  }
   DialogTemplate tpl;
   if (!LoadDialogTemplate(138, tpl)) {
     ErrorAlert(203, 20303);
     return out;
   }
+  const ChSetupRec* ch = offer.base.channel;
   DialogIcon::SetDialogIcons(ch->channelIcon, ch->sensorIcon);
   TemplateDialog d(tpl, Main());
   d.setObjectName("dialog138");
   auto* list = d.findChild<QListWidget*>("13801");
-  std::vector<std::string> names;
-  if (list) {
-    list->setSelectionMode(QAbstractItemView::MultiSelection);
-    if (ch->channelKind == kAnalogChannel) {
-      list->addItem(ToQString(std::string(ch->measurementName) + " (" + ch->units + ")"));
-      names.push_back(ch->measurementName);
-    }
-    for (const CalcRec& c : ch->calcs) {
-      list->addItem(ToQString(std::string(c.longName) + ", " + c.shortName + " (" + c.units + ")"));
-      names.push_back(c.shortName);
-    }
-  }
-  if (d.exec() != 1 || !list) return out;
-  for (int i = 0; i < list->count() && out.size() < kDisplayInputs - 1; ++i)
-    if (list->item(i)->isSelected()) {
-      InputRec chosen = in;
-      CopyCString(chosen.name, names[static_cast<size_t>(i)].c_str());
-      out.push_back(chosen);
-    }
-  return out;
+  if (!list) return out;
+  list->setSelectionMode(QAbstractItemView::MultiSelection);
+  for (const DropMeasure& m : offer.measures) list->addItem(ToQString(m.label));
+  if (d.exec() != 1) return out;
+  std::vector<int> picked;
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->isSelected()) picked.push_back(i);
+  return offer.Chosen(picked);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "acquisition/sample_state.h"
 #include "draw/dc.h"
@@ -47,6 +48,22 @@ struct SelectRec {
   int32_t last = -1;
   SelectOp op = kSelectDragging;
 };
+
+// What a display dropped on a channel (or on the keyboard) can show: the
+// inputs themselves when there is nothing to choose, else the measures of
+// the channel's sensor for the user to pick from.
+struct DropMeasure {
+  std::string label;  // what the list shows (Windows-1252)
+  std::string name;   // the input's name when it is picked
+};
+struct DropOffer {
+  InputRec base;                    // the input every pick starts from
+  std::vector<InputRec> inputs;     // no choice needed: these
+  std::vector<DropMeasure> measures;  // else the choice
+  // The inputs for the measures picked (by index), as many as a display takes.
+  std::vector<InputRec> Chosen(const std::vector<int>& picked) const;
+};
+DropOffer OfferForDrop(int16_t inputType, int channelIndex);
 
 class Display {
  public:

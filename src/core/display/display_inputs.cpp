@@ -289,3 +289,61 @@ void Display::OpenInputs(uint16_t tag, const std::string& text) {
       break;
   }
 }
+
+DropOffer OfferForDrop(int16_t inputType, int channelIndex) {
+  DropOffer offer;
+  InputRec& in = offer.base;
+  if (inputType == kKeyboardInput) {
+    in.type = kKeyboardInput;
+    offer.inputs.push_back(in);
+    return offer;
+  }
+  if (channelIndex < 0 || channelIndex >= kNumChannelRecords) return offer;
+  ChSetupRec* ch = &gChSetup[channelIndex];
+  in.type = kChannelInput;
+  if (ch->channelKind == kDigitalChannel) {
+    // A further channel of a sensor leads back to the channel carrying it.
+    int primary = channelIndex;
+    while (ch->plugIconID && !ch->sensorID && primary > 0 && gChSetup[primary - 1].plugIconID)
+      ch = &gChSetup[--primary];
+    in.channel = ch;
+    if (!ch->plugIconID || ch->calcs.empty()) {
+      offer.inputs.push_back(in);
+      return offer;
+    }
+    if (ch->calcs.size() == 1) {
+      CopyCString(in.name, ch->calcs[0].shortName);
+      offer.inputs.push_back(in);
+      return offer;
+    }
+  } else {
+    in.channel = ch;
+    if (!ch->sensorID) {
+      offer.inputs.push_back(in);
+      return offer;
+    }
+    if (ch->calcs.empty()) {
+      CopyCString(in.name, ch->measurementName);
+      offer.inputs.push_back(in);
+      return offer;
+    }
+    offer.measures.push_back(
+        {std::string(ch->measurementName) + " (" + ch->units + ")", ch->measurementName});
+  }
+  for (const CalcRec& c : ch->calcs)
+    offer.measures.push_back(
+        {std::string(c.longName) + ", " + c.shortName + " (" + c.units + ")", c.shortName});
+  return offer;
+}
+
+std::vector<InputRec> DropOffer::Chosen(const std::vector<int>& picked) const {
+  std::vector<InputRec> out;
+  for (int i : picked) {
+    if (i < 0 || static_cast<size_t>(i) >= measures.size()) continue;
+    if (out.size() >= kDisplayInputs - 1) break;
+    InputRec in = base;
+    CopyCString(in.name, measures[static_cast<size_t>(i)].name.c_str());
+    out.push_back(in);
+  }
+  return out;
+}
