@@ -17,6 +17,7 @@
 #include "gui/qt_text.h"
 #include "gui/template_dialog.h"
 #include "setup/sampling.h"
+#include "setup/sampling_options.h"
 #include "setup/setup_globals.h"
 #include "shell/alerts.h"
 #include "shell/app_state.h"
@@ -62,18 +63,7 @@ bool IsDigitalChannel(int16_t channel) {
   return gSignalInterface && channel < gSignalInterface->NumDigital();
 }
 
-// The first table position whose period is not longer than `period`.
-int FastPosition(uint32_t period) {
-  for (int i = 0; i < kSamplePeriodCount; ++i)
-    if (kSamplePeriods[i] <= period) return i;
-  return kSamplePeriodCount - 1;
-}
-
-struct Condition {
-  int16_t kind, channel;
-  double value;
-  int16_t slope;
-};
+using Condition = SamplingCondition;
 
 }  // namespace
 
@@ -156,59 +146,46 @@ Boolean GetSamplingOptions(Boolean viewOnly, QWidget* owner) {
     ErrorAlert(203, 20303);
     return FALSE;
   }
-  Condition start{gStartCondition, gStartCondChan, gStartCondValue, gStartCondSlope};
-  Condition stop{gEndCondition, gEndCondChan, gEndCondValue, gEndCondSlope};
+  SamplingOptions options = CurrentSamplingOptions();
+  Condition& start = options.start;
+  Condition& stop = options.stop;
   SampleState state;
-  int analogInUse = 0;
-  bool anyDigital = false;
   if (gSignalInterface) GetSampleState(state, *gSignalInterface);
-  for (int i = kFirstAnalogRecord; i < kNumChannelRecords; ++i) analogInUse += gChSetup[i].plugIconID != 0;
-  for (int i = 0; i < kFirstAnalogRecord; ++i) anyDigital |= gChSetup[i].plugIconID != 0;
-
-  uint32_t minPeriod;
-  if (state.timingMask || state.countMask) {
-    minPeriod = state.motionMask && state.countMask ? 500000 : 100;
-    SetText(d.get(), 13520, std::to_string(1000000 / minPeriod));
-  } else {
-    int16_t streams = static_cast<int16_t>(analogInUse + (anyDigital ? 1 : 0));
-    minPeriod = gSignalInterface ? gSignalInterface->MinSamplePeriod(streams) : 100;
+  FastestRate fastest = FastestSamplePeriod(state, gSignalInterface);
+  if (fastest.fromTiming)
+    SetText(d.get(), 13520, std::to_string(1000000 / fastest.period));
+  else
     for (int id : {13507, 13520, 13521}) HideDItem(d.get(), id);
-  }
-  int highest = FastPosition(minPeriod);
+  int highest = FastPosition(fastest.period);
 
   auto* scale = Item<QScrollBar>(d.get(), 13525);
   auto* slow = Item<QAbstractButton>(d.get(), 13518);
   auto* fast = Item<QAbstractButton>(d.get(), 13519);
   auto readout = [&] {
-    int p = scale->value();
     bool isSlow = slow->isChecked();
-    SetText(d.get(), 13524, std::to_string(isSlow ? 3601 - p : 1000000 / kSamplePeriods[p]));
+    SetText(d.get(), 13524, std::to_string(ScaleReadout({isSlow, scale->value()})));
     SetText(d.get(), 13517, GetIndString(128, isSlow ? 34 : 33));
   };
   auto setMode = [&](bool isSlow, int position) {
     QSignalBlocker block(scale);
-    if (isSlow) scale->setRange(1, 3600);
+    if (isSlow) scale->setRange(1, kSlowestSeconds);
     else scale->setRange(0, highest);
     scale->setSingleStep(1);
     scale->setPageStep(5);
     scale->setValue(std::clamp(position, scale->minimum(), scale->maximum()));
     readout();
   };
-  if (gUserSamplePeriod > 999999) {
-    slow->setChecked(true);
-    setMode(true, static_cast<int>(3601 - gUserSamplePeriod / 1000000));
-  } else {
-    fast->setChecked(true);
-    setMode(false, FastPosition(gUserSamplePeriod));
-  }
+  RateScale now = ScaleForPeriod(options.userSamplePeriod);
+  (now.slow ? slow : fast)->setChecked(true);
+  setMode(now.slow, now.position);
   QObject::connect(scale, &QScrollBar::valueChanged, readout);
-  QObject::connect(slow, &QAbstractButton::clicked, [&] { setMode(true, 3600); });
+  QObject::connect(slow, &QAbstractButton::clicked, [&] { setMode(true, kSlowestSeconds); });
   QObject::connect(fast, &QAbstractButton::clicked, [&] { setMode(false, 0); });
 
   auto* keyboard = Item<QCheckBox>(d.get(), 13526);
-  keyboard->setChecked(gKeyboardSampling);
-  SetText(d.get(), 13530, gKeyboardName);
-  SetText(d.get(), 13531, gKeyboardUnits);
+  keyboard->setChecked(options.keyboardSampling);
+  SetText(d.get(), 13530, options.keyboardName);
+  SetText(d.get(), 13531, options.keyboardUnits);
 
   struct Side {
     Condition* c;
@@ -272,21 +249,10 @@ Boolean GetSamplingOptions(Boolean viewOnly, QWidget* owner) {
     }
   if (d->exec() != 1) return FALSE;
 
-  gStartCondition = start.kind;
-  gStartCondChan = start.channel;
-  gStartCondValue = start.value;
-  gStartCondSlope = start.slope;
-  gEndCondition = stop.kind;
-  gEndCondChan = stop.channel;
-  gEndCondValue = stop.value;
-  gEndCondSlope = stop.slope;
-  gUserSamplePeriod = slow->isChecked() ? static_cast<uint32_t>(3601 - scale->value()) * 1000000u
-                                        : kSamplePeriods[scale->value()];
-  gKeyboardSampling = keyboard->isChecked() ? TRUE : FALSE;
-  std::snprintf(gKeyboardName, sizeof gKeyboardName, "%s",
-                FromQString(Item<QLineEdit>(d.get(), 13530)->text()).c_str());
-  std::snprintf(gKeyboardUnits, sizeof gKeyboardUnits, "%s",
-                FromQString(Item<QLineEdit>(d.get(), 13531)->text()).c_str());
-  gDocDirty = TRUE;
+  options.userSamplePeriod = PeriodForScale({slow->isChecked(), scale->value()});
+  options.keyboardSampling = keyboard->isChecked();
+  options.keyboardName = FromQString(Item<QLineEdit>(d.get(), 13530)->text());
+  options.keyboardUnits = FromQString(Item<QLineEdit>(d.get(), 13531)->text());
+  ApplySamplingOptions(options);
   return TRUE;
 }
