@@ -203,10 +203,7 @@ Boolean ParameterDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
 Boolean MotionDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
   auto d = Make(154, owner);
   if (!d) return FALSE;
-  int sensors = 0;
-  for (int i = 0; i < kFirstAnalogRecord; ++i)
-    if (gChSetup[i].plugIconID && gChSetup[i].sensorID == gMotionSensorID && gMotionSensorID) ++sensors;
-  std::vector<MotionRateRow> rows = MotionRateRows(sensors);
+  std::vector<MotionRateRow> rows = MotionRateRows(CountMotionSensors());
   QListWidget* rates = List(d.get(), 15419);
   for (const auto& row : rows) {
     char buf[16];
@@ -263,10 +260,7 @@ Boolean MotionDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
   Number(d.get(), 15415, r.params[2].value);
   if (Selected(rates) >= 0) r.params[0].value = rows[Selected(rates)].rate;
   r.params[1].value = std::round(speed * 100.0) / 100.0;  // as shown
-  // All motion sensors share one trigger rate.
-  for (int i = 0; i < kFirstAnalogRecord; ++i)
-    if (&gChSetup[i] != &r && gChSetup[i].sensorID == gMotionSensorID && gMotionSensorID)
-      gChSetup[i].params[0].value = r.params[0].value;
+  ShareMotionRate(r);
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "setup/sensor_catalogue.h"
 #include "setup/setup_globals.h"
 #include "shell/chars.h"
 
@@ -86,4 +87,22 @@ void RemoveSensor(int index) {
     c.sensorID = 0;
     if (r.channelKind == kDigitalChannel && i + 1 >= kFirstAnalogRecord) break;
   }
+}
+
+namespace {
+bool IsMotionSensor(const ChSetupRec& r) {
+  return gMotionSensorID && r.plugIconID && r.sensorID == gMotionSensorID;
+}
+}  // namespace
+
+int CountMotionSensors() {
+  int n = 0;
+  for (int i = 0; i < kFirstAnalogRecord; ++i) n += IsMotionSensor(gChSetup[i]);
+  return n;
+}
+
+void ShareMotionRate(const ChSetupRec& sensor) {
+  for (int i = 0; i < kFirstAnalogRecord; ++i)
+    if (&gChSetup[i] != &sensor && IsMotionSensor(gChSetup[i]))
+      gChSetup[i].params[0].value = sensor.params[0].value;
 }

@@ -21,6 +21,10 @@ struct MotionRateRow {
 std::vector<MotionRateRow> MotionRateRows(int motionSensors);
 // The first row whose rate is not below `currentRate` (the last when none).
 int SelectMotionRow(const std::vector<MotionRateRow>& rows, double currentRate);
+// The motion sensors plugged now.
+int CountMotionSensors();
+// Every motion sensor pings at one rate: the others take `sensor`'s.
+void ShareMotionRate(const ChSetupRec& sensor);
 // Distance from an echo: speed x time / 2, or 0 beyond 10 m.
 double EchoDistance(double speedOfSound, double echoSeconds);
 // Speed of sound that makes `distance` match `echoSeconds`.

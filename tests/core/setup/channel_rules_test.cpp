@@ -30,6 +30,24 @@ TEST(ChannelRules, CalibrationAndMotion) {
   EXPECT_DOUBLE_EQ(CalibratedSpeedOfSound(1.0, 0.005), 400.0);
 }
 
+TEST(ChannelRules, MotionSensorsShareOneRate) {
+  InitChannelRecords();
+  ASSERT_TRUE(FindStartupSensors());
+  EXPECT_EQ(CountMotionSensors(), 0);
+  ASSERT_TRUE(PlugSensor(0, gMotionSensorID, 4));
+  ASSERT_TRUE(PlugSensor(2, gMotionSensorID, 4));  // each takes two channels
+  ASSERT_TRUE(PlugSensor(4, 147, 4));
+  EXPECT_EQ(CountMotionSensors(), 2);
+  gChSetup[4].params[0].value = 7;
+  gChSetup[2].params[0].value = 40;
+  ShareMotionRate(gChSetup[2]);
+  EXPECT_EQ(gChSetup[0].params[0].value, 40);
+  EXPECT_EQ(gChSetup[4].params[0].value, 7);  // not a motion sensor
+  RemoveSensor(0);
+  EXPECT_EQ(CountMotionSensors(), 1);
+  InitChannelRecords();
+}
+
 TEST(ChannelRules, RotationalCalibrations) {
   EXPECT_EQ(SelectLinearItem(9.0, 1440, true), 2);   // "Polea Mediana (Ranura)"
   EXPECT_EQ(SelectLinearItem(9.0, 1440, false), 5);  // wrong divisions: "Otro..."
