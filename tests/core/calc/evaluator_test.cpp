@@ -131,6 +131,9 @@ TEST_F(Evaluation, FormulasGiveTheirValues) {
       // Statistics over the whole run.
       {"minimo(%A)", [&](const Series& s) { return *std::min_element(s.a.begin(), s.a.end()); }},
       {"máximo(%B)", [&](const Series& s) { return *std::max_element(s.b.begin(), s.b.end()); }},
+      // Extremes beyond any starting guess.
+      {"minimo(%A*0+5000000000)", [&](const Series&) { return 5e9; }},
+      {"máximo(%A*0-5000000000)", [&](const Series&) { return -5e9; }},
       {"promedio(%A)", [&](const Series& s) { return std::accumulate(s.a.begin(), s.a.end(), 0.0) / n; }},
       {"cuentas(%A)", [&](const Series&) { return n; }},
       {"sumas(%B)", [&](const Series& s) { return std::accumulate(s.b.begin(), s.b.end(), 0.0); }},
