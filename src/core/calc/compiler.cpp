@@ -183,12 +183,15 @@ bool ChooseTime(ExpInput& calc, double& chosen) {
 }
 
 // X's value at the evaluation time, from the slots the time choice set.
+// The history keeps 32-bit values; the line between them is drawn in
+// double, or the differences would round to 32 bits.
 double ValueAt(const ExpInput& X, double T) {
   const auto& a = X.history[X.slotA];
   if (X.slotA == X.slotB || X.slotB < 0) return a.value;
   const auto& b = X.history[X.slotB];
   if (b.time == a.time) return a.value;
-  return a.value + (T - a.time) / (b.time - a.time) * (b.value - a.value);
+  const double av = a.value, at = a.time, bv = b.value, bt = b.time;
+  return av + (T - at) / (bt - at) * (bv - av);
 }
 
 // The arithmetic tokens of both evaluations. The calculator's immediate

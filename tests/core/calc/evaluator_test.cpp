@@ -16,6 +16,7 @@
 #include "calc/compiler.h"
 #include "calc/math_rule.h"
 #include "calc/parser.h"
+#include "calc/tokens.h"
 #include "setup/ch_setup.h"
 #include "setup/sampling.h"
 #include "setup/sensor_catalogue.h"
@@ -231,6 +232,35 @@ TEST_F(Evaluation, InputsAtDifferentTimesAreInterpolated) {
   EXPECT_NEAR(c->time, (k - 0.5) * kPeriod, 1e-6);
   EXPECT_NEAR(c->value, slope + (s.b[k - 1] + s.b[k]) / 2, 1e-4);
   EXPECT_EQ(c->numValues, static_cast<uint32_t>(kSamples - 1));
+}
+
+// The straight line between two stored values far apart in size: the
+// difference of the two 32-bit values must not be rounded to 32 bits.
+TEST(Interpolation, KeepsTheDigitsOfValuesFarApartInSize) {
+  ResetSetupGlobals();
+  ExpInput I, X, c;
+  I.type = X.type = kInputChannel;
+  const uint32_t n = 7;
+  // I: one value at 0.75 s, fresh for this event; its value is 0.
+  I.NewValue(0.75, 0.0, n, 0x10);
+  // X: 3 at 0 s and 2^-24 at 1 s, read at 0.75 s.
+  const double tiny = std::ldexp(1.0, -24);
+  X.NewValue(0.0, 3.0, n - 2, 0x10);
+  X.NewValue(1.0, tiny, n - 1, 0x10);
+  ExpToken formula[4];
+  formula[0].type = kTokenInput;
+  formula[0].input = &I;
+  formula[1].type = kTokenInput;
+  formula[1].input = &X;
+  formula[2].type = kFnAdd;
+  c.calc = formula;
+  c.calcInputs[0] = &I;
+  c.calcInputs[1] = &X;
+  double value = 0, time = 0;
+  ASSERT_TRUE(EvaluateCalc(&c, n, 0.01, 0x10, &value, &time));
+  EXPECT_DOUBLE_EQ(time, 0.75);
+  EXPECT_DOUBLE_EQ(value, 3.0 + 0.75 * (tiny - 3.0));  // 0.75 + 0.75 * 2^-24
+  c.calc = nullptr;
 }
 
 TEST_F(Evaluation, ConstantsAsTheCalculatorShowsThem) {
