@@ -114,6 +114,7 @@ TEST_F(Evaluation, FormulasGiveTheirValues) {
       {"2+3*%A", [&](const Series& s) { return 2 + 3 * last(s.a); }},
       {"(2+3)*%A", [&](const Series& s) { return 5 * last(s.a); }},
       {"-%B^2", [&](const Series& s) { return std::pow(-last(s.b), 2); }},
+      {"2*%B^2", [&](const Series& s) { return 2 * std::pow(last(s.b), 2); }},
       {"%A-%B-1", [&](const Series& s) { return last(s.a) - last(s.b) - 1; }},
       {"2^%B^2", [&](const Series& s) { return std::pow(std::pow(2, last(s.b)), 2); }},
       {"seno(%A)", [&](const Series& s) { return std::sin(last(s.a)); }},
@@ -188,6 +189,17 @@ TEST_F(Evaluation, TimesCountsAndTheNumericRule) {
   EXPECT_DOUBLE_EQ(Run("exponencial(%B*1000)").value, 3.4028234663852886e+38);
   EXPECT_DOUBLE_EQ(Run("exponencial(%B*0-1000)").value, 1.1754943508222875e-38);
   EXPECT_DOUBLE_EQ(Run("potencia(%A-100,0.5)").value, 1.0);
+  // A library error beside calls that succeed, in one formula: each call
+  // gets its own result.
+  EXPECT_DOUBLE_EQ(Run("ln(%A*0)+exponencial(%B*0)").value, 1.0);
+  EXPECT_DOUBLE_EQ(Run("exponencial(%B*0)+ln(%A*0)*5+raízCuadrada(%B*0+4)").value, 3.0);
+  EXPECT_DOUBLE_EQ(Run("exponencial(%B*1000)*0+2").value, 2.0);
+  EXPECT_DOUBLE_EQ(Run("seno(exponencial(%B*0-1000))*2").value, 2 * 1.1754943508222875e-38);
+  // A fault in the arithmetic between the calls abandons the evaluation.
+  Result product = Run("exponencial(%B*0+500)*exponencial(%B*0+500)");
+  EXPECT_TRUE(product.made);
+  EXPECT_EQ(product.count, 0u);
+  EXPECT_EQ(Run("exponencial(%B*0+500)*exponencial(%B*0+500)*0+ln(%A*0)").count, 0u);
   // A formula without inputs never gives a value in a run.
   EXPECT_EQ(Run("3+4").count, 0u);
 }
@@ -212,6 +224,43 @@ TEST_F(Evaluation, ThePeriodOfARepeatingSignal) {
   ASSERT_GE(p->numValues, 5u);
   EXPECT_NEAR(p->value, 0.2, 1e-9);
   EXPECT_NEAR(p->minValue, 0.2, 0.011);
+}
+
+// Each threshold follows its own level: a sine whose cycles alternate
+// between full and 40% amplitude. A high threshold at 80% of the envelope
+// (L1 = 5) is crossed by the full cycles only; so is a low one at 20%
+// (L2 = 5): either gives two cycles a period, where halfway gives one.
+TEST_F(Evaluation, PeriodThresholdsFollowTheirOwnLevels) {
+  SampleState st = State();
+  st.analogMask = 1;
+  std::vector<uint8_t> stream;
+  for (int k = 0; k < 400; ++k) {
+    double amplitude = (k / 20) % 2 ? 4000 : 10000;
+    auto a = static_cast<uint16_t>(static_cast<int16_t>(amplitude * std::sin(2 * M_PI * (k + 0.5) / 20)));
+    stream.insert(stream.end(), {0x10, uint8_t(a >> 8), uint8_t(a)});
+  }
+  const struct {
+    const char* formula;
+    double period;
+  } cases[] = {
+      {"período(2,1000,2,1000,%A)", 0.2},
+      {"período(5,1000,2,1000,%A)", 0.4},
+      {"período(2,1000,5,1000,%A)", 0.4},
+      // A library error later in the same formula leaves the state alone.
+      {"período(2,1000,2,1000,%A)+ln(%A*0)", 0.2},
+      {"ln(%A*0)+período(5,1000,2,1000,%A)", 0.4},
+  };
+  for (const auto& c : cases) {
+    Calculations() = {CalcRec{"p", "", "", ""}};
+    std::snprintf(Calculations()[0].expression, kCalcExpression, "%s", Utf8ToCp1252(c.formula)->c_str());
+    Experiment run(st);
+    ExpInput* p = run.AddInput(kInputCalculation, nullptr, "p", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(p) << c.formula;
+    size_t used = 0;
+    run.ProcessRecords(stream.data(), stream.size(), used, false);
+    EXPECT_GE(p->numValues, 0.9 * 2.0 / c.period) << c.formula;
+    EXPECT_NEAR(p->value, c.period, 1e-9) << c.formula;
+  }
 }
 
 // Inputs with values at different times: the calculation stands at the
