@@ -197,9 +197,9 @@ Boolean DataCache::GetCoincidentValue(DataCache* reference, const DataValue* at,
     return TRUE;
   }
   if (i == 0 || i >= count) return FALSE;  // before the first, or past the last
-  const DataValue& a = block[i - 1];
-  const DataValue& b = block[i];
-  *result = a.y + (t - a.x) / (b.x - a.x) * (b.y - a.y);
+  // In double: 32-bit differences of values far apart in size lose digits.
+  const double ax = block[i - 1].x, ay = block[i - 1].y, bx = block[i].x, by = block[i].y;
+  *result = static_cast<float>(ay + (t - ax) / (bx - ax) * (by - ay));
   return TRUE;
 }
 

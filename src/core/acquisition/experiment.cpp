@@ -43,8 +43,9 @@ void ExpInput::NewValue(double t, double v, uint32_t stamp, uint8_t head) {
   hasValue = TRUE;
   sum += v;
   sumSquares += v * v;
-  minValue = std::min(minValue, v);
-  maxValue = std::max(maxValue, v);
+  // The first value is both extremes, whatever its size.
+  minValue = numValues == 1 ? v : std::min(minValue, v);
+  maxValue = numValues == 1 ? v : std::max(maxValue, v);
   history[historyIndex] = {static_cast<float>(v), static_cast<float>(t)};
   historyIndex = static_cast<int16_t>((historyIndex + 1) % kHistorySize);
 }
@@ -56,8 +57,7 @@ void ExpInput::Default() {
   numValues = 0;
   hasValue = FALSE;
   sum = sumSquares = integral = 0.0;
-  minValue = 2147483647.0;
-  maxValue = -2147483647.0;
+  minValue = maxValue = 0.0;  // set by the first value
   historyIndex = 0;
   lastCrossing = 0;
   periodArmed = 0;

@@ -68,7 +68,7 @@ struct ExpInput {
   uint8_t header = 0;
   uint32_t numValues = 0;
   double sum = 0.0, sumSquares = 0.0;
-  double minValue = 2147483647.0, maxValue = -2147483647.0;
+  double minValue = 0.0, maxValue = 0.0;  // meaningful once numValues > 0
   double integral = 0.0;  // twice the trapezoid area
   struct { float value, time; } history[kHistorySize] = {};
   int16_t historyIndex = 0;

@@ -183,20 +183,52 @@ bool ChooseTime(ExpInput& calc, double& chosen) {
 }
 
 // X's value at the evaluation time, from the slots the time choice set.
+// The history keeps 32-bit values; the line between them is drawn in
+// double, or the differences would round to 32 bits.
 double ValueAt(const ExpInput& X, double T) {
   const auto& a = X.history[X.slotA];
   if (X.slotA == X.slotB || X.slotB < 0) return a.value;
   const auto& b = X.history[X.slotB];
   if (b.time == a.time) return a.value;
-  return a.value + (T - a.time) / (b.time - a.time) * (b.value - a.value);
+  const double av = a.value, at = a.time, bv = b.value, bt = b.time;
+  return av + (T - at) / (bt - at) * (bv - av);
 }
+
+// The library calls of a token walk: each wrapped in the numeric rule, or
+// plain, for a walk whose flags are tested once at its end (a flag up
+// there sends the walk round again with the wrapped calls).
+template <bool kWrapped>
+struct LibraryCalls;
+template <>
+struct LibraryCalls<true> {
+  static double Sin(double x) { return RuleSin(x); }
+  static double Cos(double x) { return RuleCos(x); }
+  static double Tan(double x) { return RuleTan(x); }
+  static double Exp(double x) { return RuleExp(x); }
+  static double Ln(double x) { return RuleLn(x); }
+  static double Log10(double x) { return RuleLog10(x); }
+  static double Sqrt(double x) { return RuleSqrt(x); }
+  static double Pow(double x, double y) { return RulePow(x, y); }
+};
+template <>
+struct LibraryCalls<false> {
+  static double Sin(double x) { return PlainSin(x); }
+  static double Cos(double x) { return PlainCos(x); }
+  static double Tan(double x) { return PlainTan(x); }
+  static double Exp(double x) { return PlainExp(x); }
+  static double Ln(double x) { return PlainLn(x); }
+  static double Log10(double x) { return PlainLog10(x); }
+  static double Sqrt(double x) { return PlainSqrt(x); }
+  static double Pow(double x, double y) { return PlainPow(x, y); }
+};
 
 // The arithmetic tokens of both evaluations. The calculator's immediate
 // result differs at three points: a near-zero divisor gives the float limit
 // whatever its sign, and ln of a negative and log of 0 or less give the
 // float limit, where a run gives 0.0.
-template <bool kImmediate, typename S>
+template <bool kImmediate, bool kWrapped = true, typename S>
 inline void Arithmetic(int16_t op, S& stack) {
+  using L = LibraryCalls<kWrapped>;
   constexpr double kNoLogarithm = kImmediate ? kFloatMax : 0.0;
   switch (op) {
     case kFnAdd: { double b = stack.Pop(), a = stack.Pop(); stack.Push(a + b); break; }
@@ -209,19 +241,19 @@ inline void Arithmetic(int16_t op, S& stack) {
       break;
     }
     case kFnPower:
-    case kFnPow: { double b = stack.Pop(), a = stack.Pop(); stack.Push(RulePow(a, b)); break; }
-    case kFnSine: stack.Push(RuleSin(stack.Pop())); break;
-    case kFnCosine: stack.Push(RuleCos(stack.Pop())); break;
-    case kFnTangent: stack.Push(RuleTan(stack.Pop())); break;
-    case kFnExp: stack.Push(RuleExp(stack.Pop())); break;
+    case kFnPow: { double b = stack.Pop(), a = stack.Pop(); stack.Push(L::Pow(a, b)); break; }
+    case kFnSine: stack.Push(L::Sin(stack.Pop())); break;
+    case kFnCosine: stack.Push(L::Cos(stack.Pop())); break;
+    case kFnTangent: stack.Push(L::Tan(stack.Pop())); break;
+    case kFnExp: stack.Push(L::Exp(stack.Pop())); break;
     case kFnAbs: stack.Push(std::fabs(stack.Pop())); break;
-    case kFnLn: { double x = stack.Pop(); stack.Push(x < 0 ? kNoLogarithm : RuleLn(x)); break; }
+    case kFnLn: { double x = stack.Pop(); stack.Push(x < 0 ? kNoLogarithm : L::Ln(x)); break; }
     case kFnLog: {
       double x = stack.Pop();
-      stack.Push((kImmediate ? x <= 0 : x < 0) ? kNoLogarithm : RuleLog10(x));
+      stack.Push((kImmediate ? x <= 0 : x < 0) ? kNoLogarithm : L::Log10(x));
       break;
     }
-    case kFnSqrt: { double x = stack.Pop(); stack.Push(x <= 0 ? 0.0 : RuleSqrt(x)); break; }
+    case kFnSqrt: { double x = stack.Pop(); stack.Push(x <= 0 ? 0.0 : L::Sqrt(x)); break; }
     case kFnNeg: stack.Push(-stack.Pop()); break;
     case kFnPi: stack.Push(kPi); break;
     default:
@@ -240,6 +272,142 @@ struct ConstantStack {
     if (depth < kDepth) values[depth++] = v;
   }
 };
+
+// What an evaluation changes in its own input: the "período" state.
+struct PeriodState {
+  uint32_t lastCrossing;
+  int16_t periodArmed;
+  double envelopeMax, envelopeMin;
+  static PeriodState Of(const ExpInput& in) {
+    return {in.lastCrossing, in.periodArmed, in.envelopeMax, in.envelopeMin};
+  }
+  void Restore(ExpInput& in) const {
+    in.lastCrossing = lastCrossing;
+    in.periodArmed = periodArmed;
+    in.envelopeMax = envelopeMax;
+    in.envelopeMin = envelopeMin;
+  }
+};
+
+// The token walk of one evaluation at time T: true with the result on top
+// of the stack and its time in `time`; false when a requirement failed.
+template <bool kWrapped>
+bool WalkTokens(ExpInput& in, uint32_t N, double P, double T, Stack& stack, double& time) {
+  double earliest = kNoEarliest, latest = 0.0;
+  auto span = [&](double s, double e) {
+    earliest = std::min(earliest, s);
+    latest = std::max(latest, e);
+  };
+  for (const ExpToken* t = in.calc; t->type != kTokenListEnd && !stack.broken; ++t) {
+    switch (t->type) {
+      case kTokenConstant:
+        stack.Push(t->value);
+        break;
+      case kTokenInput: {
+        const ExpInput& X = *t->input;
+        int16_t nextType = t[1].type;
+        auto newest = [&](int k) -> const auto& { return X.history[Slot(X, k)]; };
+        switch (nextType) {
+          case kFnMin: stack.Push(X.minValue); span(X.time, X.time); break;
+          case kFnMax: stack.Push(X.maxValue); span(X.time, X.time); break;
+          case kFnMean:
+            stack.Push(X.numValues ? X.sum / X.numValues : 0.0);
+            span(X.time, X.time);
+            break;
+          case kFnStdDev: {
+            double n = X.numValues;
+            double v = n <= 1 ? 0.0 : std::sqrt(std::max(0.0, (X.sumSquares - X.sum * X.sum / n) / (n - 1)));
+            stack.Push(v);
+            span(X.time, X.time);
+            break;
+          }
+          case kFnCount: stack.Push(X.numValues); span(X.time, X.time); break;
+          case kFnSum: stack.Push(X.sum); span(X.time, X.time); break;
+          case kFnIntegral:
+            if (X.numValues < 2) return false;
+            stack.Push(0.5 * X.integral);
+            span(newest(2).time, X.time);
+            break;
+          case kFnDerivative:
+          case kFnSmooth: {
+            double n = stack.Pop();
+            if (X.numValues < 2) return false;
+            long k = WholeCount(n);
+            k = std::min<long>(k, static_cast<long>(X.numValues));
+            k = std::min<long>(k, kHistorySize);
+            k = std::max<long>(k, nextType == kFnDerivative ? 2 : 1);
+            const auto& E = newest(static_cast<int>(k));
+            if (nextType == kFnDerivative) {
+              double dt = X.time - E.time;
+              if (dt == 0.0) return false;  // a division fault: the value is dropped
+              stack.Push((X.value - E.value) / dt);
+            } else {
+              double sum = 0.0;
+              for (int i = 1; i <= k; ++i) sum += newest(i).value;
+              stack.Push(sum / static_cast<double>(k));
+            }
+            span(E.time, X.time);
+            break;
+          }
+          case kFnWhen: stack.Push(X.time); span(X.time, X.time); break;
+          case kFnLast: {
+            double n = stack.Pop();
+            long k = WholeCount(n);
+            k = std::clamp<long>(k, 1, 15);
+            if (X.numValues < 2 || static_cast<long>(X.numValues) - 1 < k) return false;
+            const auto& E = newest(static_cast<int>(k + 1));
+            stack.Push(E.value);
+            span(E.time, E.time);
+            break;
+          }
+          case kFnPeriod: {
+            double R2 = stack.Pop(), L2 = stack.Pop(), R1 = stack.Pop(), L1 = stack.Pop();
+            double v = X.value;
+            if (v > in.envelopeMax) in.envelopeMax = v;
+            else if (R1 != 0.0) in.envelopeMax -= std::fabs(in.envelopeMax - in.envelopeMin) / R1;
+            if (v < in.envelopeMin) in.envelopeMin = v;
+            else if (R2 != 0.0) in.envelopeMin += std::fabs(in.envelopeMax - in.envelopeMin) / R2;
+            if (X.numValues < 2 || L1 == 0.0 || L2 == 0.0) return false;
+            if (!in.periodArmed) {
+              double low = ((L2 - 1) * in.envelopeMin + in.envelopeMax) / L2;
+              if (v <= low) in.periodArmed = 1;
+              return false;
+            }
+            double high = ((L1 - 1) * in.envelopeMax + in.envelopeMin) / L1;
+            if (v < high) return false;
+            uint32_t last = in.lastCrossing;
+            in.lastCrossing = N;
+            in.periodArmed = 0;
+            if (last == 0) return false;
+            stack.Push(static_cast<double>(N - last) * P);
+            span(last * P, X.time);
+            break;
+          }
+          default:
+            if (X.type == kInputTiming) {
+              stack.Push(X.value);
+              double s = X.timingType == 2 ? X.time - X.windowSeconds / 2
+                         : X.timingType == 5 ? X.time
+                                             : X.time - X.value / 2;
+              span(s, s);
+            } else {
+              double at = gKeyboardSampling ? X.history[X.slotA].time : T;
+              stack.Push(ValueAt(X, at));
+              span(at, at);
+            }
+            break;
+        }
+        break;
+      }
+      default:
+        Arithmetic<false, kWrapped>(t->type, stack);
+        break;
+    }
+  }
+  if (stack.broken || stack.depth == 0) return false;
+  time = earliest == latest ? earliest : (earliest + latest) / 2;
+  return true;
+}
 
 }  // namespace
 
@@ -356,123 +524,26 @@ Boolean EvaluateCalc(ExpInput* input, uint32_t N, double P, uint8_t K, double* v
     return previous();
   }
 
+  // The walk runs with the plain library calls and one look at the flags
+  // at its end. Only when a flag is up (a library error, or a fault in the
+  // arithmetic) does it run again, from the same "período" state, with
+  // each call under the numeric rule and the faults told apart.
+  const PeriodState saved = PeriodState::Of(in);
+  double at = 0.0;
   Stack stack;
-  double earliest = kNoEarliest, latest = 0.0;
-  auto span = [&](double s, double e) {
-    earliest = std::min(earliest, s);
-    latest = std::max(latest, e);
-  };
-  FpGuard guard;
-  for (const ExpToken* t = in.calc; t->type != kTokenListEnd && !stack.broken; ++t) {
-    switch (t->type) {
-      case kTokenConstant:
-        stack.Push(t->value);
-        break;
-      case kTokenInput: {
-        const ExpInput& X = *t->input;
-        int16_t nextType = t[1].type;
-        auto newest = [&](int k) -> const auto& { return X.history[Slot(X, k)]; };
-        switch (nextType) {
-          case kFnMin: stack.Push(X.minValue); span(X.time, X.time); break;
-          case kFnMax: stack.Push(X.maxValue); span(X.time, X.time); break;
-          case kFnMean:
-            stack.Push(X.numValues ? X.sum / X.numValues : 0.0);
-            span(X.time, X.time);
-            break;
-          case kFnStdDev: {
-            double n = X.numValues;
-            double v = n <= 1 ? 0.0 : std::sqrt(std::max(0.0, (X.sumSquares - X.sum * X.sum / n) / (n - 1)));
-            stack.Push(v);
-            span(X.time, X.time);
-            break;
-          }
-          case kFnCount: stack.Push(X.numValues); span(X.time, X.time); break;
-          case kFnSum: stack.Push(X.sum); span(X.time, X.time); break;
-          case kFnIntegral:
-            if (X.numValues < 2) return previous();
-            stack.Push(0.5 * X.integral);
-            span(newest(2).time, X.time);
-            break;
-          case kFnDerivative:
-          case kFnSmooth: {
-            double n = stack.Pop();
-            if (X.numValues < 2) return previous();
-            long k = WholeCount(n);
-            k = std::min<long>(k, static_cast<long>(X.numValues));
-            k = std::min<long>(k, kHistorySize);
-            k = std::max<long>(k, nextType == kFnDerivative ? 2 : 1);
-            const auto& E = newest(static_cast<int>(k));
-            if (nextType == kFnDerivative) {
-              double dt = X.time - E.time;
-              if (dt == 0.0) return previous();  // a division fault: the value is dropped
-              stack.Push((X.value - E.value) / dt);
-            } else {
-              double sum = 0.0;
-              for (int i = 1; i <= k; ++i) sum += newest(i).value;
-              stack.Push(sum / static_cast<double>(k));
-            }
-            span(E.time, X.time);
-            break;
-          }
-          case kFnWhen: stack.Push(X.time); span(X.time, X.time); break;
-          case kFnLast: {
-            double n = stack.Pop();
-            long k = WholeCount(n);
-            k = std::clamp<long>(k, 1, 15);
-            if (X.numValues < 2 || static_cast<long>(X.numValues) - 1 < k) return previous();
-            const auto& E = newest(static_cast<int>(k + 1));
-            stack.Push(E.value);
-            span(E.time, E.time);
-            break;
-          }
-          case kFnPeriod: {
-            double R2 = stack.Pop(), L2 = stack.Pop(), R1 = stack.Pop(), L1 = stack.Pop();
-            double v = X.value;
-            if (v > in.envelopeMax) in.envelopeMax = v;
-            else if (R1 != 0.0) in.envelopeMax -= std::fabs(in.envelopeMax - in.envelopeMin) / R1;
-            if (v < in.envelopeMin) in.envelopeMin = v;
-            else if (R2 != 0.0) in.envelopeMin += std::fabs(in.envelopeMax - in.envelopeMin) / R2;
-            if (X.numValues < 2 || L1 == 0.0 || L2 == 0.0) return previous();
-            if (!in.periodArmed) {
-              double low = ((L2 - 1) * in.envelopeMin + in.envelopeMax) / L2;
-              if (v <= low) in.periodArmed = 1;
-              return previous();
-            }
-            double high = ((L1 - 1) * in.envelopeMax + in.envelopeMin) / L1;
-            if (v < high) return previous();
-            uint32_t last = in.lastCrossing;
-            in.lastCrossing = N;
-            in.periodArmed = 0;
-            if (last == 0) return previous();
-            stack.Push(static_cast<double>(N - last) * P);
-            span(last * P, X.time);
-            break;
-          }
-          default:
-            if (X.type == kInputTiming) {
-              stack.Push(X.value);
-              double s = X.timingType == 2 ? X.time - X.windowSeconds / 2
-                         : X.timingType == 5 ? X.time
-                                             : X.time - X.value / 2;
-              span(s, s);
-            } else {
-              double at = gKeyboardSampling ? X.history[X.slotA].time : T;
-              stack.Push(ValueAt(X, at));
-              span(at, at);
-            }
-            break;
-        }
-        break;
-      }
-      default:
-        Arithmetic<false>(t->type, stack);
-        break;
-    }
+  FpWatch watch;
+  bool done = WalkTokens<false>(in, N, P, T, stack, at);
+  if (watch.Raised()) {
+    saved.Restore(in);
+    stack = Stack{};
+    FpGuard guard;
+    done = WalkTokens<true>(in, N, P, T, stack, at);
+    // A processor fault in the arithmetic abandons the evaluation.
+    if (done && guard.Faulted()) done = false;
   }
-  // A processor fault in the arithmetic abandons the evaluation.
-  if (stack.broken || stack.depth == 0 || guard.Faulted()) return previous();
+  if (!done) return previous();
   *value = gStack[stack.depth - 1];
-  *time = earliest == latest ? earliest : (earliest + latest) / 2;
+  *time = at;
   return TRUE;
 }
 

@@ -12,7 +12,8 @@ void DigitsModel::Clamp() {
 }
 
 void DigitsModel::ResetExtreme() {
-  extreme = dataType == kDigitsMaximum ? -99999999.0 : dataType == kDigitsMinimum ? 99999999.0 : 0.0;
+  extreme = 0.0;
+  haveExtreme = false;
 }
 
 void DigitsModel::Prime() {
@@ -22,12 +23,11 @@ void DigitsModel::Prime() {
 
 DigitsModel::Outcome DigitsModel::Take(double value) {
   Outcome o;
-  if (dataType == kDigitsMaximum) {
-    if (!(value > extreme)) return o;
+  if (dataType == kDigitsMaximum || dataType == kDigitsMinimum) {
+    bool beyond = dataType == kDigitsMaximum ? value > extreme : value < extreme;
+    if (haveExtreme && !beyond) return o;
     extreme = value;
-  } else if (dataType == kDigitsMinimum) {
-    if (!(value < extreme)) return o;
-    extreme = value;
+    haveExtreme = true;
   }
   if (alarmOn && shownValue != kNoValueShown) {
     double before = shownValue;

@@ -21,6 +21,7 @@ struct DigitsModel {
   Boolean alarmOn = FALSE;
   double alarmValue = 0.0;
   double extreme = 0.0;
+  bool haveExtreme = false;  // the run's first value starts the extreme
   double shownValue = kNoValueShown;
 
   // The digit counts as the dialog allows them.

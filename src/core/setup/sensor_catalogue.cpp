@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "calc/compiler.h"
 #include "setup/channel_rules.h"
 #include "shell/alerts.h"
 #include "shell/chars.h"
@@ -286,13 +287,26 @@ bool FindStartupSensors() {
   return gPowerAmpID && gMotionSensorID && gRotationSensorID;
 }
 
-bool PlugSensor(int index, int16_t chosenId, int16_t boxDigitalChannels) {
+namespace {
+
+// The formulas of a sensor just placed, in order, up to the first that
+// fails (which CheckExpression alerts).
+void CheckSensorCalcs(ChSetupRec& r) {
+  for (CalcRec& c : r.calcs)
+    if (CheckExpression(&r, c.expression) != 0) break;
+}
+
+}  // namespace
+
+bool PlugSensor(int index, int16_t chosenId, int16_t boxDigitalChannels, CatalogueStream analog,
+                CatalogueStream digital) {
   ChSetupRec& r = gChSetup[index];
   if (r.channelKind == kAnalogChannel) {
     r.ClearSensor();
-    int16_t found = GetAnalogSensorResource(chosenId, r);
+    int16_t found = FindAnalogSensorResource(analog, nullptr, chosenId, r);
     if (index == 6) r.sensitivity = 1;  // channel C has no sensitivity choice
     r.plugIconID = found ? kStandardPlugIcon : 0;
+    if (found) CheckSensorCalcs(r);
     return true;
   }
   // Whatever occupies this channel goes first, all its channels with it.
@@ -308,7 +322,7 @@ bool PlugSensor(int index, int16_t chosenId, int16_t boxDigitalChannels) {
     old.ClearSensor();
   }
   r.ClearSensor();
-  int16_t found = GetDigitalSensorResource(chosenId, r);
+  int16_t found = FindDigitalSensorResource(digital, nullptr, chosenId, r);
   if (!found) {
     r.plugIconID = 0;
     return true;
@@ -328,5 +342,6 @@ bool PlugSensor(int index, int16_t chosenId, int16_t boxDigitalChannels) {
     }
     gChSetup[next].plugIconID = r.extraPlugIcons[k - 1];
   }
+  CheckSensorCalcs(r);
   return true;
 }

@@ -1,6 +1,7 @@
 // The cache pool and a cache's reading, writing and interpolation.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,15 @@ TEST_F(Caches, CoincidentValues) {
   float v = 0;
   EXPECT_EQ(c->GetCoincidentValue(c, &at, &v), TRUE);  // itself: the value given
   EXPECT_EQ(v, 42);
+  // Values far apart in size: 3 at 0 s and 2^-24 at 1 s, read at 0.75 s, is
+  // 0.75 + 0.75 * 2^-24, whose nearest 32-bit value is the one above 0.75.
+  DataCache* wide = Make(kCacheChannel);
+  wide->BeginDataAccess();
+  wide->Write(0.0f, 3.0f);
+  wide->Write(1.0f, std::ldexp(1.0f, -24));
+  DataValue between{0.75f, 0};
+  ASSERT_EQ(wide->GetCoincidentValue(other, &between, &v), TRUE);
+  EXPECT_EQ(v, std::nextafter(0.75f, 1.0f));
 }
 
 TEST_F(Caches, NamesMatchingAndRunColours) {

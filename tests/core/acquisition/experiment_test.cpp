@@ -124,7 +124,10 @@ TEST(ExpInputs, StatisticsHistoryAndUndo) {
   one.UndoValue();  // a single value: back to nothing at all
   EXPECT_EQ(one.numValues, 0u);
   EXPECT_EQ(one.time, -1.0);
-  EXPECT_EQ(one.maxValue, -2147483647.0);
+  // The undone value is forgotten: the next one is both extremes.
+  one.NewValue(0, -3e9, 1, 0x10);
+  EXPECT_EQ(one.minValue, -3e9);
+  EXPECT_EQ(one.maxValue, -3e9);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "calc/compiler.h"
 #include "calc/math_rule.h"
 #include "calc/parser.h"
+#include "calc/tokens.h"
 #include "setup/ch_setup.h"
 #include "setup/sampling.h"
 #include "setup/sensor_catalogue.h"
@@ -113,6 +114,7 @@ TEST_F(Evaluation, FormulasGiveTheirValues) {
       {"2+3*%A", [&](const Series& s) { return 2 + 3 * last(s.a); }},
       {"(2+3)*%A", [&](const Series& s) { return 5 * last(s.a); }},
       {"-%B^2", [&](const Series& s) { return std::pow(-last(s.b), 2); }},
+      {"2*%B^2", [&](const Series& s) { return 2 * std::pow(last(s.b), 2); }},
       {"%A-%B-1", [&](const Series& s) { return last(s.a) - last(s.b) - 1; }},
       {"2^%B^2", [&](const Series& s) { return std::pow(std::pow(2, last(s.b)), 2); }},
       {"seno(%A)", [&](const Series& s) { return std::sin(last(s.a)); }},
@@ -131,6 +133,9 @@ TEST_F(Evaluation, FormulasGiveTheirValues) {
       // Statistics over the whole run.
       {"minimo(%A)", [&](const Series& s) { return *std::min_element(s.a.begin(), s.a.end()); }},
       {"máximo(%B)", [&](const Series& s) { return *std::max_element(s.b.begin(), s.b.end()); }},
+      // Extremes beyond any starting guess.
+      {"minimo(%A*0+5000000000)", [&](const Series&) { return 5e9; }},
+      {"máximo(%A*0-5000000000)", [&](const Series&) { return -5e9; }},
       {"promedio(%A)", [&](const Series& s) { return std::accumulate(s.a.begin(), s.a.end(), 0.0) / n; }},
       {"cuentas(%A)", [&](const Series&) { return n; }},
       {"sumas(%B)", [&](const Series& s) { return std::accumulate(s.b.begin(), s.b.end(), 0.0); }},
@@ -184,6 +189,17 @@ TEST_F(Evaluation, TimesCountsAndTheNumericRule) {
   EXPECT_DOUBLE_EQ(Run("exponencial(%B*1000)").value, 3.4028234663852886e+38);
   EXPECT_DOUBLE_EQ(Run("exponencial(%B*0-1000)").value, 1.1754943508222875e-38);
   EXPECT_DOUBLE_EQ(Run("potencia(%A-100,0.5)").value, 1.0);
+  // A library error beside calls that succeed, in one formula: each call
+  // gets its own result.
+  EXPECT_DOUBLE_EQ(Run("ln(%A*0)+exponencial(%B*0)").value, 1.0);
+  EXPECT_DOUBLE_EQ(Run("exponencial(%B*0)+ln(%A*0)*5+raízCuadrada(%B*0+4)").value, 3.0);
+  EXPECT_DOUBLE_EQ(Run("exponencial(%B*1000)*0+2").value, 2.0);
+  EXPECT_DOUBLE_EQ(Run("seno(exponencial(%B*0-1000))*2").value, 2 * 1.1754943508222875e-38);
+  // A fault in the arithmetic between the calls abandons the evaluation.
+  Result product = Run("exponencial(%B*0+500)*exponencial(%B*0+500)");
+  EXPECT_TRUE(product.made);
+  EXPECT_EQ(product.count, 0u);
+  EXPECT_EQ(Run("exponencial(%B*0+500)*exponencial(%B*0+500)*0+ln(%A*0)").count, 0u);
   // A formula without inputs never gives a value in a run.
   EXPECT_EQ(Run("3+4").count, 0u);
 }
@@ -210,6 +226,43 @@ TEST_F(Evaluation, ThePeriodOfARepeatingSignal) {
   EXPECT_NEAR(p->minValue, 0.2, 0.011);
 }
 
+// Each threshold follows its own level: a sine whose cycles alternate
+// between full and 40% amplitude. A high threshold at 80% of the envelope
+// (L1 = 5) is crossed by the full cycles only; so is a low one at 20%
+// (L2 = 5): either gives two cycles a period, where halfway gives one.
+TEST_F(Evaluation, PeriodThresholdsFollowTheirOwnLevels) {
+  SampleState st = State();
+  st.analogMask = 1;
+  std::vector<uint8_t> stream;
+  for (int k = 0; k < 400; ++k) {
+    double amplitude = (k / 20) % 2 ? 4000 : 10000;
+    auto a = static_cast<uint16_t>(static_cast<int16_t>(amplitude * std::sin(2 * M_PI * (k + 0.5) / 20)));
+    stream.insert(stream.end(), {0x10, uint8_t(a >> 8), uint8_t(a)});
+  }
+  const struct {
+    const char* formula;
+    double period;
+  } cases[] = {
+      {"período(2,1000,2,1000,%A)", 0.2},
+      {"período(5,1000,2,1000,%A)", 0.4},
+      {"período(2,1000,5,1000,%A)", 0.4},
+      // A library error later in the same formula leaves the state alone.
+      {"período(2,1000,2,1000,%A)+ln(%A*0)", 0.2},
+      {"ln(%A*0)+período(5,1000,2,1000,%A)", 0.4},
+  };
+  for (const auto& c : cases) {
+    Calculations() = {CalcRec{"p", "", "", ""}};
+    std::snprintf(Calculations()[0].expression, kCalcExpression, "%s", Utf8ToCp1252(c.formula)->c_str());
+    Experiment run(st);
+    ExpInput* p = run.AddInput(kInputCalculation, nullptr, "p", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(p) << c.formula;
+    size_t used = 0;
+    run.ProcessRecords(stream.data(), stream.size(), used, false);
+    EXPECT_GE(p->numValues, 0.9 * 2.0 / c.period) << c.formula;
+    EXPECT_NEAR(p->value, c.period, 1e-9) << c.formula;
+  }
+}
+
 // Inputs with values at different times: the calculation stands at the
 // newest time of its first input that the others bracket, and reads the
 // others there on a straight line.
@@ -228,6 +281,35 @@ TEST_F(Evaluation, InputsAtDifferentTimesAreInterpolated) {
   EXPECT_NEAR(c->time, (k - 0.5) * kPeriod, 1e-6);
   EXPECT_NEAR(c->value, slope + (s.b[k - 1] + s.b[k]) / 2, 1e-4);
   EXPECT_EQ(c->numValues, static_cast<uint32_t>(kSamples - 1));
+}
+
+// The straight line between two stored values far apart in size: the
+// difference of the two 32-bit values must not be rounded to 32 bits.
+TEST(Interpolation, KeepsTheDigitsOfValuesFarApartInSize) {
+  ResetSetupGlobals();
+  ExpInput I, X, c;
+  I.type = X.type = kInputChannel;
+  const uint32_t n = 7;
+  // I: one value at 0.75 s, fresh for this event; its value is 0.
+  I.NewValue(0.75, 0.0, n, 0x10);
+  // X: 3 at 0 s and 2^-24 at 1 s, read at 0.75 s.
+  const double tiny = std::ldexp(1.0, -24);
+  X.NewValue(0.0, 3.0, n - 2, 0x10);
+  X.NewValue(1.0, tiny, n - 1, 0x10);
+  ExpToken formula[4];
+  formula[0].type = kTokenInput;
+  formula[0].input = &I;
+  formula[1].type = kTokenInput;
+  formula[1].input = &X;
+  formula[2].type = kFnAdd;
+  c.calc = formula;
+  c.calcInputs[0] = &I;
+  c.calcInputs[1] = &X;
+  double value = 0, time = 0;
+  ASSERT_TRUE(EvaluateCalc(&c, n, 0.01, 0x10, &value, &time));
+  EXPECT_DOUBLE_EQ(time, 0.75);
+  EXPECT_DOUBLE_EQ(value, 3.0 + 0.75 * (tiny - 3.0));  // 0.75 + 0.75 * 2^-24
+  c.calc = nullptr;
 }
 
 TEST_F(Evaluation, ConstantsAsTheCalculatorShowsThem) {

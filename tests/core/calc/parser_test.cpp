@@ -127,6 +127,9 @@ TEST_F(Formulas, InfixToPostfix) {
       {"2^3^2", kConvertConstant, "2 3 ^ 2 ^ "},   // left to right
       {"--x", kConvertOk, "x neg neg "},
       {"-x^2", kConvertOk, "x neg 2 ^ "},
+      {"2*x^2", kConvertOk, "2 x 2 ^ * "},    // "^" before "*" and "/"
+      {"x^2/4", kConvertOk, "x 2 ^ 4 / "},
+      {"8/x^2", kConvertOk, "8 x 2 ^ / "},
       {"x-y*2/x", kConvertOk, "x y 2 * x / - "},
       {"período(2,3,2,3,%A+x)", kConvertOk, "2 3 2 3 ( %A x + ) período "},
       {"último(1,x)", kConvertOk, "1 x último "},

@@ -88,6 +88,11 @@ TEST_F(Timing, CountsPerWindowEchoesAnyGateAndCounters) {
   ASSERT_EQ(echoes.size(), 2u);
   EXPECT_DOUBLE_EQ(echoes[0].second, 0.006);
   EXPECT_DOUBLE_EQ(echoes[1].second, 0.005);
+  // A pattern completed at sample 0 arms the echo too.
+  ExpInput first = Measurement(gChSetup[0], 3, {kRise0, 0x22});
+  auto atStart = Feed(first, {{0x20, 1, 1, 0, 0}, {0x20, 3, 2, 0, 0}, {0x30, 3, 0, 1, 4000}});
+  ASSERT_EQ(atStart.size(), 1u);
+  EXPECT_DOUBLE_EQ(atStart[0].second, 0.004);
 
   // Any gate: a pattern written for line 0 also runs on line 1.
   ExpInput any = Measurement(gChSetup[0], 4, {kFall0, kRise0});

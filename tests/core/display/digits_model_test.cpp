@@ -26,6 +26,11 @@ TEST(DigitsModel, ExtremesCountEveryValue) {
   EXPECT_EQ(Shown(min, {1, 3, -2, 0}), (std::vector<double>{1, -2}));
   min.Prime();  // a new run starts over
   EXPECT_EQ(Shown(min, {5}), (std::vector<double>{5}));
+  // The first value starts the extreme, however far out it lies.
+  min.Prime();
+  EXPECT_EQ(Shown(min, {2e8, 3e8, 1e8}), (std::vector<double>{2e8, 1e8}));
+  max.Prime();
+  EXPECT_EQ(Shown(max, {-3e8, -4e8, -2e8}), (std::vector<double>{-3e8, -2e8}));
   // Every value gets through to the extremes: no draw interval then.
   EXPECT_EQ(max.DrawInterval(), 0u);
   DigitsModel plain;

@@ -32,6 +32,8 @@ TEST(FloatToString, Table) {
       {0.999, 2, false, "1.00"},
       {0, 3, true, "0.000"},            // zero never gets an exponent
       {1e-20, 2, true, "0.00"},         // exponent below -15 collapses to zero
+      {2e-16, 2, true, "0.00"},         // -16 is the first exponent cut to zero
+      {2e-15, 2, true, "2.0000e-15"},   // -15 still prints
       {3.4028235e37, 2, false, "INF"},
       {3.4028235e37, 0, true, "INF"},
       {-3.4028235e37, 5, false, "-INF"},
@@ -78,7 +80,9 @@ TEST(NumToString, AllForms) {
 TEST(ComputePrecision, Table) {
   const std::pair<double, int> cases[] = {
       {5, 1}, {0.5, 2}, {0.05, 3}, {1e-20, 16}, {0, 1}, {-5, 1},
-      {1e39, 1}, {100, 1}, {9.99, 1}, {0.0999, 3}, {1e300, 1}};
+      {1e39, 1}, {100, 1}, {9.99, 1}, {0.0999, 3}, {1e300, 1},
+      {10, 1}, {50, 1}, {99.9, 1},  // already within 10 to 100
+      {5e-14, 15}, {5e-15, 16}, {5e-30, 16}};
   for (auto [range, decimals] : cases) EXPECT_EQ(ComputePrecision(range), decimals) << range;
 }
 

@@ -25,6 +25,11 @@ TEST(ComputeRuler, Table) {
       // zero range is read as a range of 1 at the smallest scale
       {500, 0, 0, 2, 5, 16, 1e-16, 0},
       {500, -3, 0, 11, 5, 1, 0.1, 0},  // negative ranges count as 1.0
+      // 72 pixels: room for 3 labels of "-1". Steps 1, 2, 5 and 10 give
+      // too many ticks on a range of 60, 20 gives 3; on 90 only 50 fits.
+      {72, 60, 25, 4, 4, 0, 20, 20},
+      {72, 90, 0, 2, 5, 0, 50, 0},
+      {72, 900, 120, 2, 5, 0, 500, 0},
   };
   for (const auto& c : cases) {
     RecordingDc dc;
@@ -53,6 +58,10 @@ TEST(MapToPixel, Table) {
       {-1e30f, 0, 0, 1e10f, -32000, 32000},       // overflow fault, negative value
       {40000, 0, 0, 1, 32000, -32000},            // held at the limits
       {-1, 100, 0, 50, 50, 150},
+      // A fault on exactly 0: at the top (y) and the right (x), as for any
+      // value that is not negative.
+      {0, 0, -3e38f, 1e10f, 32000, -32000},
+      {-0.5f, 0, -3e38f, 1e10f, -32000, 32000},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MapToXPixel(c.value, c.origin, c.min, c.ppu), c.x) << c.value;

@@ -26,6 +26,8 @@ TEST(GetIndString, AddressesByGroupAndIndex) {
       {0, 2, "No se encontró el archivo"},            // file-error reasons 1..88
       {0, 14, ""},                                    // a reason with no string
       {999, 99, ""},                                  // missing strings are empty
+      {151, 0, "SRB is being processed"},             // 15100
+      {150, 100, ""},                                 // string 100 (none), not 15100
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8(c.group, c.index), c.text) << c.group << "/" << c.index;
   EXPECT_EQ(GetIndString(211, 21101), GetIndString(211, 1));
