@@ -5,7 +5,7 @@
 
 #include "draw/recording_dc.h"
 #include "shell/number_format.h"
-#include "shell/ruler.h"
+#include "draw/ruler.h"
 
 static void BM_FloatToString(benchmark::State& state) {
   char out[kNumberTextSize];

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "gui/qt_dc.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 void ProcessWM_CTLCOLOR(QWidget* w, ControlColorKind kind) {
   QPalette pal = w->palette();

@@ -5,7 +5,7 @@
 
 #include "draw/draw_util.h"
 #include "gui/qt_dc.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 namespace {
 int gDialogIcons[2] = {0, 0};

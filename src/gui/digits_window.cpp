@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "shell/alerts.h"
 #include "shell/app_state.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 #include "shell/number_format.h"
 #include "shell/strings.h"
 

@@ -10,7 +10,7 @@
 #include "gui/icons.h"
 #include "gui/qt_dc.h"
 #include "gui/qt_text.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 namespace {
 

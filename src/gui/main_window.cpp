@@ -23,7 +23,7 @@
 #include "gui/template_dialog.h"
 #include "shell/alerts.h"
 #include "shell/app_state.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 #include "shell/strings.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "gui/qt_text.h"
 #include "platform/clock.h"
 #include "shell/app_state.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 #include "shell/number_format.h"
 #include "shell/strings.h"
 

@@ -31,7 +31,7 @@
 #include "setup/setup_globals.h"
 #include "shell/alerts.h"
 #include "shell/app_state.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 #include "shell/strings.h"
 
 SetupWindow* gSetup = nullptr;

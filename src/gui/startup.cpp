@@ -22,7 +22,7 @@
 #include "gui/qt_text.h"
 #include "gui/template_dialog.h"
 #include "shell/app_state.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 #include "platform/port_list.h"
 #include "setup/ch_setup.h"
 #include "setup/sensor_catalogue.h"

@@ -14,7 +14,7 @@
 #include "gui_test_util.h"
 #include "platform/clock.h"
 #include "shell/alerts.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 #include "shell/progress.h"
 
 namespace {

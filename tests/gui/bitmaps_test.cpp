@@ -5,7 +5,7 @@
 #include "gui/bitmaps.h"
 #include "gui/control_colors.h"
 #include "gui/qt_dc.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 class BitmapsTest : public QObject {
   Q_OBJECT

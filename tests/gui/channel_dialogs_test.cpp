@@ -18,7 +18,7 @@
 #include "gui_test_util.h"
 #include "platform/port_list.h"
 #include "setup/sensor_catalogue.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 namespace {
 

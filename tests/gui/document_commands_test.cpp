@@ -19,7 +19,7 @@
 #include "setup/ch_setup.h"
 #include "setup/sensor_catalogue.h"
 #include "shell/app_state.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 #include "shell/text_encoding.h"
 
 namespace fs = std::filesystem;

@@ -21,7 +21,7 @@
 #include "gui/list_helpers.h"
 #include "gui/qt_dc.h"
 #include "gui_test_util.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "gui/qt_seams.h"
 #include "gui_test_util.h"
 #include "shell/app_state.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 class MainWindowTest : public QObject {
   Q_OBJECT

@@ -21,7 +21,7 @@
 #include "gui/qt_text.h"
 #include "gui_test_util.h"
 #include "shell/app_state.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "setup/ch_setup.h"
 #include "setup/sensor_catalogue.h"
 #include "setup/setup_globals.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "setup/sensor_catalogue.h"
 #include "setup/setup_globals.h"
 #include "shell/app_state.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include "platform/memory.h"
 #include "setup/ch_setup.h"
 #include "shell/alerts.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 #include "shell/util.h"
 
 std::function<void(DataCache*)> gStoredCacheCreated;

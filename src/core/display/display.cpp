@@ -7,7 +7,7 @@
 #include "acquisition/experiment.h"
 #include "acquisition/run.h"
 #include "shell/app_state.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 Display* gDisplayList = nullptr;
 Color gCurRunColor;

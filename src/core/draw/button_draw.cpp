@@ -1,7 +1,7 @@
 #include "draw/button_draw.h"
 
 #include "draw/draw_util.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 namespace {
 Rect Inset(const Rect& r, int16_t by) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 int16_t WidthOfRectangle(const Rect& r) { return static_cast<int16_t>(r.right - r.left + 1); }
 int16_t HeightOfRectangle(const Rect& r) { return static_cast<int16_t>(r.bottom - r.top + 1); }

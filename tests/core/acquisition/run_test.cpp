@@ -9,7 +9,7 @@
 #include "setup/sampling.h"
 #include "calc/calculations.h"
 #include "setup/channel_rules.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 #include "shell/strings.h"
 
 namespace {

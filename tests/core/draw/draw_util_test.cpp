@@ -4,7 +4,7 @@
 
 #include "draw/draw_util.h"
 #include "draw/recording_dc.h"
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/drawing_objects.h"
+#include "draw/drawing_objects.h"
 
 Color gRedColor, gBlueColor, gGreenColor, gCyanColor, gBlackColor, gWhiteColor, gGrayColor;
 Color gPatriarchBackColor;

@@ -1,4 +1,4 @@
-#include "shell/ruler.h"
+#include "draw/ruler.h"
 
 #include <algorithm>
 #include <cmath>

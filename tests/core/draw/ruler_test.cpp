@@ -2,7 +2,7 @@
 
 #include "draw/recording_dc.h"
 #include "shell/number_format.h"
-#include "shell/ruler.h"
+#include "draw/ruler.h"
 
 namespace {
 
