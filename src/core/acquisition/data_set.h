@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/sample_state.h"
+#include "setup/sample_state.h"
 
 constexpr long kMinRecordingBuffer = 66093;
 constexpr int kDataSetHeaderBytes = 32;

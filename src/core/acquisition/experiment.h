@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "acquisition/data_cache.h"
-#include "acquisition/sample_state.h"
+#include "setup/sample_state.h"
 #include "shell/boolean.h"
 
 struct ChSetupRec;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/sample_state.h"
+#include "setup/sample_state.h"
 #include "draw/dc.h"
 #include "shell/boolean.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "acquisition/sample_state.h"
+#include "setup/sample_state.h"
 #include "setup/ch_setup.h"
 
 class SignalInterface;

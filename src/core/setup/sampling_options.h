@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "acquisition/sample_state.h"
+#include "setup/sample_state.h"
 
 class SignalInterface;
 
