@@ -21,6 +21,7 @@
 #include "gui/template_dialog.h"
 #include "setup/channel_rules.h"
 #include "setup/sampling.h"
+#include "calc/sensor_formulas.h"
 #include "setup/sensor_catalogue.h"
 #include "shell/alerts.h"
 #include "shell/app_state.h"
@@ -365,7 +366,7 @@ Boolean PickSensor(int index, QWidget* owner) {
     int icon = 0;
     GetIconListItemData(list, sel, icon, chosen);
   }
-  PlugSensor(index, chosen, gSignalInterface ? gSignalInterface->NumDigital() : 4);
+  PlugSensorAndCheck(index, chosen, gSignalInterface ? gSignalInterface->NumDigital() : 4);
   gDocDirty = TRUE;
   return TRUE;
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "calc/compiler.h"
 #include "setup/channel_rules.h"
 #include "shell/alerts.h"
 #include "shell/chars.h"
@@ -287,17 +286,6 @@ bool FindStartupSensors() {
   return gPowerAmpID && gMotionSensorID && gRotationSensorID;
 }
 
-namespace {
-
-// The formulas of a sensor just placed, in order, up to the first that
-// fails (which CheckExpression alerts).
-void CheckSensorCalcs(ChSetupRec& r) {
-  for (CalcRec& c : r.calcs)
-    if (CheckExpression(&r, c.expression) != 0) break;
-}
-
-}  // namespace
-
 bool PlugSensor(int index, int16_t chosenId, int16_t boxDigitalChannels, CatalogueStream analog,
                 CatalogueStream digital) {
   ChSetupRec& r = gChSetup[index];
@@ -306,7 +294,6 @@ bool PlugSensor(int index, int16_t chosenId, int16_t boxDigitalChannels, Catalog
     int16_t found = FindAnalogSensorResource(analog, nullptr, chosenId, r);
     if (index == 6) r.sensitivity = 1;  // channel C has no sensitivity choice
     r.plugIconID = found ? kStandardPlugIcon : 0;
-    if (found) CheckSensorCalcs(r);
     return true;
   }
   // Whatever occupies this channel goes first, all its channels with it.
@@ -342,6 +329,5 @@ bool PlugSensor(int index, int16_t chosenId, int16_t boxDigitalChannels, Catalog
     }
     gChSetup[next].plugIconID = r.extraPlugIcons[k - 1];
   }
-  CheckSensorCalcs(r);
   return true;
 }

@@ -61,7 +61,6 @@ bool FindStartupSensors();
 // record `index`: removes what the channel held, plugs the new sensor and
 // claims the further channels it needs on a box with `boxDigitalChannels`.
 // False when a multi-channel sensor did not fit (alert 212/21209 shown).
-// The placed sensor's formulas are checked in order; the first bad token
-// is alerted (205/14101) and the sensor stays plugged.
+// (The chooser itself calls PlugSensorAndCheck, which checks the formulas.)
 bool PlugSensor(int index, int16_t chosenId, int16_t boxDigitalChannels,
                 CatalogueStream analog = AnalogCatalogue(), CatalogueStream digital = DigitalCatalogue());
