@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/calc_rec.h"
+#include "setup/calc_rec.h"
 #include "shell/boolean.h"
 
 std::vector<CalcRec>& Calculations();

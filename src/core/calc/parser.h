@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "calc/calc_rec.h"
+#include "setup/calc_rec.h"
 
 enum ConvertResult : int16_t {
   kConvertOk = 0,        // valid, names at least one input

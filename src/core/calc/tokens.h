@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "calc/calc_rec.h"
+#include "setup/calc_rec.h"
 #include "shell/boolean.h"
 
 enum TokenKind : uint8_t {

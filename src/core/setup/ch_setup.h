@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "calc/calc_rec.h"
+#include "setup/calc_rec.h"
 #include "shell/boolean.h"
 
 constexpr int kNumChannelRecords = 9;
