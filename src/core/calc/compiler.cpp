@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/experiment.h"
 #include "calc/calculations.h"
 #include "calc/math_rule.h"
 #include "calc/tokens.h"
@@ -411,17 +410,17 @@ bool WalkTokens(ExpInput& in, uint32_t N, double P, double T, Stack& stack, doub
 
 }  // namespace
 
-Boolean IsInputToken(Experiment* experiment, ChSetupRec* context, const char* name, ExpToken* token) {
+Boolean IsInputToken(InputSource* inputs, ChSetupRec* context, const char* name, ExpToken* token) {
   InputDescription d;
   if (!Resolve(context, name, d)) return FALSE;
-  if (!experiment || !token) return TRUE;
+  if (!inputs || !token) return TRUE;
   token->value = 0.0;
-  token->input = experiment->AddInput(d.type, d.channel, d.name, nullptr, nullptr, nullptr);
+  token->input = inputs->AddFormulaInput(d.type, d.channel, d.name, nullptr);
   return token->input ? TRUE : FALSE;
 }
 
-ExpToken* CompileExpression(Experiment* experiment, ChSetupRec* context, const char* postfix) {
-  if (!experiment) return nullptr;  // the names bind to a run's inputs
+ExpToken* CompileExpression(InputSource* inputs, ChSetupRec* context, const char* postfix) {
+  if (!inputs) return nullptr;  // the names bind to a run's inputs
   char text[kTokenTextSize];
   uint8_t kind;
   size_t count = 0;
@@ -455,7 +454,7 @@ ExpToken* CompileExpression(Experiment* experiment, ChSetupRec* context, const c
       }
       std::string inner(start, end);
       t.type = kTokenInput;
-      t.input = experiment->AddInput(kInputNested, context, "", nullptr, nullptr, inner.c_str());
+      t.input = inputs->AddFormulaInput(kInputNested, context, "", inner.c_str());
       if (!t.input) return fail();
     } else if (kind == kTokNumber) {
       t.type = kTokenConstant;
@@ -464,7 +463,7 @@ ExpToken* CompileExpression(Experiment* experiment, ChSetupRec* context, const c
       if (const SensorParam* param = FindParam(context, text)) {
         t.type = kTokenConstant;
         t.value = param->value;
-      } else if (IsInputToken(experiment, context, text, &t)) {
+      } else if (IsInputToken(inputs, context, text, &t)) {
         t.type = kTokenInput;
       } else {
         return fail();

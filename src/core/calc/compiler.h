@@ -6,9 +6,7 @@
 
 #include "shell/boolean.h"
 
-class Experiment;
-struct ChSetupRec;
-struct ExpInput;
+#include "calc/exp_input.h"
 
 enum ExpTokenType : int16_t { kTokenListEnd = 0, kTokenInput = 1001, kTokenConstant = 1002 };
 
@@ -18,14 +16,14 @@ struct ExpToken {
   ExpInput* input = nullptr;
 };
 
-// Resolves a name of a formula. Without `experiment` or `token` it only
+// Resolves a name of a formula. Without `inputs` or `token` it only
 // checks; otherwise it finds or adds the input and puts it in `token`.
 // `context`: the sensor channel whose formula this is, or null.
-Boolean IsInputToken(Experiment* experiment, ChSetupRec* context, const char* name, ExpToken* token);
+Boolean IsInputToken(InputSource* inputs, ChSetupRec* context, const char* name, ExpToken* token);
 
-// The token list of `postfix`, its names bound to inputs of `experiment`,
-// ended by a type-0 token; null on failure or without an experiment.
-ExpToken* CompileExpression(Experiment* experiment, ChSetupRec* context, const char* postfix);
+// The token list of `postfix`, its names bound to inputs from `inputs` (a
+// run's), ended by a type-0 token; null on failure or without inputs.
+ExpToken* CompileExpression(InputSource* inputs, ChSetupRec* context, const char* postfix);
 void ReleaseExpression(ExpToken* tokens);
 
 // 0 when every token of `formula` is well formed; -1 after alert 205/14101.

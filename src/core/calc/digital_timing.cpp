@@ -1,6 +1,6 @@
 #include "calc/digital_timing.h"
 
-#include "acquisition/experiment.h"
+#include "calc/exp_input.h"
 #include "setup/ch_setup.h"
 
 namespace {
