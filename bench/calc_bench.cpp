@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "acquisition/experiment.h"
 #include "calc/calculations.h"
 #include "calc/compiler.h"

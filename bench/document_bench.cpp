@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "acquisition/data_cache.h"
-#include "acquisition/data_set.h"
+#include "data/data_cache.h"
+#include "data/data_set.h"
 #include "acquisition/run.h"
 #include "document/document.h"
 #include "platform/temp_files.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "acquisition/data_cache.h"
-#include "acquisition/data_set.h"
+#include "data/data_cache.h"
+#include "data/data_set.h"
 #include "acquisition/experiment.h"
 #include "acquisition/run.h"
 #include "calc/calculations.h"

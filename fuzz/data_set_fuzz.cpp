@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "acquisition/data_set.h"
+#include "data/data_set.h"
 #include "platform/temp_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "acquisition/run.h"
 #include "document/document.h"
 #include "platform/temp_files.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "acquisition/experiment.h"
 #include "calc/calculations.h"
 #include "calc/compiler.h"

@@ -8,7 +8,7 @@
 #include <QAbstractButton>
 #include <QTimer>
 
-#include "document/doc_records.h"
+#include "records/doc_records.h"
 #include "draw/draw_util.h"
 #include "gui/dialog_helpers.h"
 #include "gui/qt_dc.h"

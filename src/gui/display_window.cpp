@@ -12,12 +12,12 @@
 #include <cstring>
 #include <map>
 
-#include "acquisition/data_cache.h"
-#include "acquisition/data_set.h"
+#include "data/data_cache.h"
+#include "data/data_set.h"
 #include "acquisition/run.h"
 #include "calc/calculations.h"
 #include "drivers/signal_interface.h"
-#include "document/doc_records.h"
+#include "records/doc_records.h"
 #include "gui/custom_controls.h"
 #include "gui/display_kinds.h"
 #include "gui/icons.h"

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "acquisition/data_set.h"
+#include "data/data_set.h"
 #include "acquisition/run.h"
 #include "display/display.h"
 #include "drivers/signal_interface.h"

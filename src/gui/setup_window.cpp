@@ -9,11 +9,11 @@
 
 #include <algorithm>
 
-#include "acquisition/data_cache.h"
-#include "acquisition/data_set.h"
+#include "data/data_cache.h"
+#include "data/data_set.h"
 #include "acquisition/run.h"
 #include "display/display.h"
-#include "document/doc_records.h"
+#include "records/doc_records.h"
 #include "draw/draw_util.h"
 #include "drivers/signal_interface.h"
 #include "gui/channel_dialogs.h"

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <cstdio>
 
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "acquisition/run.h"
 #include "document/document.h"
 #include "drivers/interface_search.h"

@@ -9,7 +9,7 @@
 #include "../core/acquisition/recorded_run_check.h"
 #include "../core/acquisition/test_display.h"
 #include "../core/shell/recording_alert_sink.h"
-#include "acquisition/data_set.h"
+#include "data/data_set.h"
 #include "acquisition/run.h"
 #include "box_process.h"
 #include "boxsim/heron_sim.h"

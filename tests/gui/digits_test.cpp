@@ -13,7 +13,7 @@
 
 #include "../core/drivers/sim_port.h"
 #include "../core/shell/recording_alert_sink.h"
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "acquisition/run.h"
 #include "document/document.h"
 #include "drivers/heron.h"

@@ -2,7 +2,7 @@
 
 #include <QMdiSubWindow>
 
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "gui/digits_window.h"
 #include "gui/display_window.h"
 #include "setup/ch_setup.h"

@@ -8,7 +8,7 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "document/document.h"
 #include "gui/document_commands.h"
 #include "gui/experiment_commands.h"

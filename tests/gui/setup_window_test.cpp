@@ -15,8 +15,8 @@
 #include <filesystem>
 
 #include "../core/fake_box.h"
-#include "acquisition/data_cache.h"
-#include "acquisition/data_set.h"
+#include "data/data_cache.h"
+#include "data/data_set.h"
 #include <memory>
 #include "acquisition/run.h"
 #include "display_probe.h"

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "acquisition/data_set.h"
+#include "data/data_set.h"
 #include "acquisition/run.h"
 #include "drivers/interface_search.h"
 #include "drivers/signal_interface.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "calc/calculations.h"
 #include "calc/compiler.h"
 #include "calc/digital_timing.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "calc/exp_input.h"
 #include "setup/sample_state.h"
 #include "shell/boolean.h"

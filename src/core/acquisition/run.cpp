@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "acquisition/data_cache.h"
-#include "acquisition/data_set.h"
+#include "data/data_cache.h"
+#include "data/data_set.h"
 #include "acquisition/experiment.h"
 #include "display/display.h"
 #include "drivers/interface_search.h"
@@ -29,16 +29,23 @@ int16_t gPrevRunNumber = 0;
 Boolean gReplacing = FALSE;
 uint32_t gLastStatusTick = 0;
 int16_t gNumDataSets = 0;
-int gDataListSelection = -1;
-std::vector<int> gDataListSelected;
 RunUi gRunUi;
 
-void SetDataListSelection(std::vector<int> rows) {
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  gDataListSelected = std::move(rows);
-  gDataListSelection = gDataListSelected.empty() ? -1 : gDataListSelected.front();
-}
+namespace {
+// The displays reach the runs through this: it installs itself.
+class TheRunAccess : public RunAccess {
+ public:
+  DataCache* LoadRunCache(int16_t type, ChSetupRec* channel, const char* name,
+                          const char* dataSetName) override {
+    return LoadDataCache(type, channel, name, dataSetName);
+  }
+  void DisplayRemoved(const Display* display) override {
+    if (gExperiment) gExperiment->Unlink(display);
+  }
+};
+TheRunAccess gTheRunAccess;
+const bool gRunAccessInstalled = (SetRunAccess(&gTheRunAccess), true);
+}  // namespace
 
 namespace {
 

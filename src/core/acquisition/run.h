@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "data/data_set.h"
 #include "shell/boolean.h"
 
 class Experiment;
@@ -33,11 +34,6 @@ extern int16_t gPrevRunNumber;
 extern Boolean gReplacing;
 extern uint32_t gLastStatusTick;
 extern int16_t gNumDataSets;
-// The selected lines of the setup window's data list in list order, and
-// the first of them (or -1). Set together through SetDataListSelection.
-extern int gDataListSelection;
-extern std::vector<int> gDataListSelected;
-void SetDataListSelection(std::vector<int> rows);
 
 // What the windows do around a run. Unset members are windows that are not
 // open (or not built): nothing happens for them.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "calc/parser.h"
-#include "document/doc_records.h"
+#include "records/doc_records.h"
 
 std::vector<CalcRec>& Calculations() {
   static std::vector<CalcRec> list;

@@ -2,14 +2,23 @@
 
 #include <cstring>
 
-#include "acquisition/data_cache.h"
-#include "acquisition/data_set.h"
-#include "acquisition/experiment.h"
-#include "acquisition/run.h"
+#include "data/data_cache.h"
+#include "data/data_set.h"
 #include "shell/app_state.h"
 #include "draw/drawing_objects.h"
 
 Display* gDisplayList = nullptr;
+
+namespace {
+RunAccess* gRunAccess = nullptr;
+}
+
+void SetRunAccess(RunAccess* access) { gRunAccess = access; }
+
+DataCache* LoadRunCache(int16_t type, ChSetupRec* channel, const char* name,
+                        const char* dataSetName) {
+  return gRunAccess ? gRunAccess->LoadRunCache(type, channel, name, dataSetName) : nullptr;
+}
 Color gCurRunColor;
 Pen gCurRunPen;
 Brush gCurRunBrush;
@@ -29,7 +38,7 @@ Display::~Display() {
       *link = nextDisplay;
       break;
     }
-  if (gExperiment) gExperiment->Unlink(this);
+  if (gRunAccess) gRunAccess->DisplayRemoved(this);
   DisposeUnusedDataCaches();
 }
 
@@ -151,7 +160,7 @@ void SetAllDisplayData(int index) {
   auto show = [name](InputRec& in) {
     for (DataCache*& run : in.runs) run = nullptr;
     if (in.type == kNoInput || in.type == kStoredInput) return;
-    in.runs[0] = LoadDataCache(in.type, in.channel, in.name, name);
+    in.runs[0] = LoadRunCache(in.type, in.channel, in.name, name);
   };
   for (Display* d = gDisplayList; d; d = d->GetNext()) {
     if (!d->showsRuns) continue;

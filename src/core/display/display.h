@@ -142,6 +142,21 @@ class Display {
 // Every open display, in creation order.
 extern Display* gDisplayList;
 
+// What displays ask of the run side, which sits above them and installs
+// itself: a recorded run's input replayed into a cache, and the run in
+// progress letting go of a display that goes away.
+class RunAccess {
+ public:
+  virtual ~RunAccess() = default;
+  virtual DataCache* LoadRunCache(int16_t type, ChSetupRec* channel, const char* name,
+                                  const char* dataSetName) = 0;
+  virtual void DisplayRemoved(const Display* display) = 0;
+};
+void SetRunAccess(RunAccess* access);
+// The cache of one input in run `dataSetName`; nullptr without a run side.
+DataCache* LoadRunCache(int16_t type, ChSetupRec* channel, const char* name,
+                        const char* dataSetName);
+
 void PrimeAllDisplays(const SampleState* state);
 void CleanupAllDisplays();
 void ResetAllDisplays(Boolean dataChanged);

@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/data_cache.h"
-#include "acquisition/data_set.h"
-#include "acquisition/run.h"
+#include "data/data_cache.h"
+#include "data/data_set.h"
 #include "calc/calculations.h"
 #include "display/display.h"
-#include "document/doc_records.h"
+#include "records/doc_records.h"
 #include "drivers/signal_interface.h"
 #include "setup/ch_setup.h"
 #include "setup/setup_globals.h"
@@ -57,7 +56,7 @@ void Display::RunsFor(InputRec& in, int count) {
     rows.push_back(list.size() - 1);
   }
   for (int k = 0; k < count && static_cast<size_t>(k) < rows.size(); ++k)
-    in.runs[k] = LoadDataCache(in.type, in.channel, in.name, list[rows[static_cast<size_t>(k)]].name.c_str());
+    in.runs[k] = LoadRunCache(in.type, in.channel, in.name, list[rows[static_cast<size_t>(k)]].name.c_str());
 }
 
 void Display::SetDefaultInputs() {
@@ -270,7 +269,7 @@ void Display::OpenInputs(uint16_t tag, const std::string& text) {
     case 0x90B: case 0x910:
       if (reading_ && readingRun_ < kRunsPerInput)
         reading_->runs[readingRun_++] =
-            LoadDataCache(reading_->type, reading_->channel, reading_->name, text.c_str());
+            LoadRunCache(reading_->type, reading_->channel, reading_->name, text.c_str());
       break;
     case 0x909: case 0x90E:  // older documents: the sensor's measurement
       if (reading_ && reading_->channel)

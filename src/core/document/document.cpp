@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "acquisition/data_cache.h"
-#include "acquisition/data_set.h"
+#include "data/data_cache.h"
+#include "data/data_set.h"
 #include "acquisition/run.h"
 #include "calc/calculations.h"
-#include "document/doc_records.h"
+#include "records/doc_records.h"
 #include "drivers/signal_interface.h"
 #include "platform/temp_files.h"
 #include "setup/ch_setup.h"

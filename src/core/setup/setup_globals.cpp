@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "document/doc_records.h"
+#include "records/doc_records.h"
 #include "drivers/signal_interface.h"
 #include "shell/alerts.h"
 

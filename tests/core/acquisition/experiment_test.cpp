@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "../shell/recording_alert_sink.h"
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "acquisition/experiment.h"
 #include "setup/ch_setup.h"
 #include "setup/sensor_catalogue.h"

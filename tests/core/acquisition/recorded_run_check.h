@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "acquisition/data_set.h"
+#include "data/data_set.h"
 #include "boxsim/heron_sim.h"
 
 // The number of samples in "Pasada #1", or -1 when it is not as recorded.

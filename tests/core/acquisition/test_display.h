@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "display/display.h"
 #include "setup/ch_setup.h"
 

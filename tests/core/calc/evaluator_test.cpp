@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../shell/recording_alert_sink.h"
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "acquisition/experiment.h"
 #include "calc/calculations.h"
 #include "calc/compiler.h"

@@ -9,7 +9,7 @@
 #include "calc/calculations.h"
 #include "calc/parser.h"
 #include "calc/tokens.h"
-#include "document/doc_records.h"
+#include "records/doc_records.h"
 #include "setup/ch_setup.h"
 #include "setup/sensor_catalogue.h"
 #include "shell/chars.h"

@@ -10,7 +10,7 @@
 
 #include "../acquisition/run_fixture.h"
 #include "calc/calculations.h"
-#include "document/doc_records.h"
+#include "records/doc_records.h"
 #include "document/document.h"
 #include "setup/sampling.h"
 #include "shell/strings.h"

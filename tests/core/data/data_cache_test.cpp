@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../shell/recording_alert_sink.h"
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 #include "platform/memory.h"
 #include "setup/ch_setup.h"
 

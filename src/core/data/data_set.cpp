@@ -1,12 +1,12 @@
-#include "acquisition/data_set.h"
+#include "data/data_set.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 
-#include "acquisition/data_cache.h"
-#include "document/doc_records.h"
+#include "data/data_cache.h"
+#include "records/doc_records.h"
 #include "drivers/signal_interface.h"
 #include "shell/progress.h"
 #include "shell/util.h"
@@ -319,4 +319,14 @@ bool DataSet::ReadDocRecords(long bytes, uint16_t tag) {
   std::copy(raw.begin(), raw.begin() + static_cast<long>(n), buffer_.begin());
   used_ = n;
   return true;
+}
+
+int gDataListSelection = -1;
+std::vector<int> gDataListSelected;
+
+void SetDataListSelection(std::vector<int> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  gDataListSelected = std::move(rows);
+  gDataListSelection = gDataListSelected.empty() ? -1 : gDataListSelected.front();
 }

@@ -1,4 +1,4 @@
-#include "acquisition/data_cache.h"
+#include "data/data_cache.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <new>
 #include <string>
 
-#include "acquisition/data_set.h"
-#include "document/doc_records.h"
+#include "data/data_set.h"
+#include "records/doc_records.h"
 #include "platform/memory.h"
 #include "setup/ch_setup.h"
 #include "shell/alerts.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "../shell/recording_alert_sink.h"
-#include "acquisition/data_set.h"
+#include "data/data_set.h"
 #include "platform/memory.h"
 #include "platform/temp_files.h"
 #include "setup/setup_globals.h"

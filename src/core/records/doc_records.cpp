@@ -1,4 +1,4 @@
-#include "document/doc_records.h"
+#include "records/doc_records.h"
 
 #include <fcntl.h>
 #include <unistd.h>

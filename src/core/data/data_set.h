@@ -74,6 +74,11 @@ struct DataSetEntry {
   uint16_t fileNumber;
 };
 std::vector<DataSetEntry>& DataSetList();
+// The selected lines of the data list in list order, and the first of them
+// (or -1). Set together through SetDataListSelection.
+extern int gDataListSelection;
+extern std::vector<int> gDataListSelected;
+void SetDataListSelection(std::vector<int> rows);
 const DataSetEntry* FindDataSetEntry(const char* name);
 
 DataSet* LoadDataSet(const char* name);
