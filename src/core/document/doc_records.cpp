@@ -176,24 +176,38 @@ bool DocFile::Refill() {
   return true;
 }
 
+bool DocFile::NextByte(char& c) {
+  for (;;) {
+    if (pos_ == end_ && !Refill()) return false;
+    c = buffer_[pos_++];
+    // A document that passed through another tool may end its lines with
+    // LF or CR LF: each of them reads as the one CR. The LF after a CR is
+    // dropped when it comes, so the last line never waits on a byte more.
+    bool afterCr = afterCr_;
+    afterCr_ = c == '\r';
+    if (c != '\n') return true;
+    if (afterCr) continue;
+    c = '\r';
+    afterCr_ = true;
+    return true;
+  }
+}
+
 bool DocFile::GetLine(std::string& line) {
   line.clear();
   if (failed_ || writing_) return false;
-  for (;;) {
-    if (pos_ == end_ && !Refill()) return false;
-    char c = buffer_[pos_++];
+  for (char c; NextByte(c);) {
     if (c == '\r') return true;
     // The rest of a long line is dropped, never read as a line of its own.
     if (line.size() < static_cast<size_t>(kDocLineLimit)) line += c;
   }
+  return false;
 }
 
 bool DocFile::GetBytes(char* out, size_t n) {
   if (failed_ || writing_) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (pos_ == end_ && !Refill()) return false;
-    out[i] = buffer_[pos_++];
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (!NextByte(out[i])) return false;
   return true;
 }
 

@@ -46,19 +46,23 @@ class DocFile {
   void Fail();
 
   bool Put(const char* bytes, size_t n);
+  // Reading takes a CR, an LF or a CR LF alike for one line end, given as
+  // CR; writing ends lines with CR only.
   // One line without its CR, at most kDocLineLimit characters. False at the
   // end of the file or after a failure.
   bool GetLine(std::string& line);
-  // `n` bytes as they stand, for text and hex blocks.
+  // `n` bytes as they stand (line ends as above), for text and hex blocks.
   bool GetBytes(char* out, size_t n);
 
  private:
   DocFile() = default;
   bool Refill();
+  bool NextByte(char& c);
 
   std::FILE* file_ = nullptr;
   bool writing_ = false;
   bool failed_ = false;
+  bool afterCr_ = false;  // the last byte read was a CR
   char buffer_[kDocBufferBytes];
   size_t pos_ = 0, end_ = 0;
   long remaining_ = 0;

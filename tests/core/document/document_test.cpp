@@ -276,6 +276,57 @@ TEST_F(Documents, AWholeExperimentComesBackAndSavesToTheSameBytes) {
   EXPECT_FALSE(fs::exists(docs / "TWTemp.TWX"));
 }
 
+// A document passed through another tool that changed its line ends opens
+// as it was, and the next save writes CR again.
+TEST_F(Documents, LineEndsOfLfOrCrLfReadAsCr) {
+  BuildExperiment();
+  if (HasFatalFailure()) return;
+  std::vector<DataValue> run = Replay(4, "Pasada #2");
+  fs::path p = docs / "convertido.TWX";
+  ASSERT_EQ(SaveDocument(FALSE, p.c_str()), 0);
+  const std::string original = ReadFile(p);
+  ASSERT_EQ(original.find('\n'), std::string::npos);
+  for (const char* end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(end[1] ? "CR LF" : "LF");
+    std::string converted;
+    for (char c : original) converted += c == '\r' ? std::string(end) : std::string(1, c);
+    WriteFile(p, converted);
+    ASSERT_EQ(NewDocument(FALSE), 0);
+    alerts.shown.clear();
+    ASSERT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(gChSetup[5].sensorID, 136);
+    EXPECT_STREQ(gChSetup[4].units, "mV");
+    EXPECT_EQ(gUserSamplePeriod, 20000u);
+    ASSERT_EQ(Calculations().size(), 1u);
+    EXPECT_STREQ(Calculations()[0].expression, "%A*2");
+    ExpectStoredData();
+    ASSERT_EQ(DataSetList().size(), 2u);
+    std::vector<DataValue> again = Replay(4, "Pasada #2");
+    ASSERT_EQ(again.size(), run.size());
+    for (size_t k = 0; k < run.size(); ++k) ASSERT_EQ(again[k].y, run[k].y) << k;
+    ASSERT_EQ(SaveDocument(FALSE, nullptr), 0);
+    EXPECT_EQ(ReadFile(p), original);
+  }
+  // A text block's line breaks count one byte each, in any of the forms.
+  for (const char* bytes : {"0A01 x\r\nuno\r\ndos\r\n0A02\r\n", "0A01 x\nuno\ndos\n0A02\n", "0A01 x\runo\rdos\r0A02\r"}) {
+    SCOPED_TRACE(bytes);
+    WriteFile(p, bytes);
+    int error = 0;
+    DocFile* f = DocFile::OpenForReading(p.string(), error);
+    ASSERT_TRUE(f);
+    SetDocFile(f);
+    std::string text;
+    EXPECT_EQ(ReadDocRecord(text), 0x0A01);
+    EXPECT_EQ(text, "x");
+    ASSERT_TRUE(ReadTextDocRecords(text, 7));
+    EXPECT_EQ(text, "uno\rdos");
+    EXPECT_EQ(ReadDocRecord(text), 0x0A02);
+    EXPECT_TRUE(text.empty());
+    delete f;
+  }
+}
+
 TEST_F(Documents, AccentsAreWindows1252InTheFileAndLongValuesStayInTheirLines) {
   Connect(boxsim::HeronConfig{});
   ASSERT_TRUE(PlugSensor(4, 146, 2));  // the barometer measures "Presión"
