@@ -69,3 +69,7 @@ void DrawValue(DisplayWindow* d, double value) {
   DisplayValue v{0, 0, value, 0.0};
   d->Draw(&d->Inputs()[0], &v);
 }
+
+void RegisterFailingDisplayKind(int16_t command, int16_t docType) {
+  RegisterDisplayKind({command, docType, [](const InputRec*) -> DisplayWindow* { return nullptr; }});
+}

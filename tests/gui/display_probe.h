@@ -36,3 +36,6 @@ int InputType(DisplayWindow* d, int i);
 std::string FirstInputName(DisplayWindow* d);
 // The runs (UTF-8 names) the first input would take with room for `count`.
 std::vector<std::string> RunsChosenFor(DisplayWindow* d, int count);
+// A kind of display (menu command, document type) whose window can never
+// be made, as when memory runs out.
+void RegisterFailingDisplayKind(int16_t command, int16_t docType);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/temp_files.h"
 #include "shell/chars.h"
@@ -204,6 +205,16 @@ bool DocFile::GetLine(std::string& line) {
   return false;
 }
 
+bool DocFile::GetWholeLine(std::string& out, size_t limit) {
+  if (failed_ || writing_) return false;
+  for (char c; NextByte(c);) {
+    if (c == '\r') return true;
+    if (out.size() >= limit) return false;
+    out += c;
+  }
+  return false;
+}
+
 bool DocFile::GetBytes(char* out, size_t n) {
   if (failed_ || writing_) return false;
   for (size_t i = 0; i < n; ++i)
@@ -280,6 +291,11 @@ int16_t WriteDocHexLine(const uint8_t* bytes, size_t n) {
   return WriteDocLine(line.c_str());
 }
 
+void WriteDocBytes(const std::string& bytes) {
+  if (!gDoc || !gDoc->Writing() || gDoc->Failed()) return;
+  gDoc->Put(bytes.data(), bytes.size());
+}
+
 std::string DocDoubleText(double value) {
   if (std::isnan(value)) value = 0.0;  // the clamp takes the infinities
   value = std::clamp(value, -kLargestDocDouble, kLargestDocDouble);
@@ -290,10 +306,7 @@ std::string DocDoubleText(double value) {
 
 // Readers --------------------------------------------------------------------
 
-uint16_t ReadDocRecord(std::string& text) {
-  text.clear();
-  std::string line;
-  if (!gDoc || !gDoc->GetLine(line)) return kDocEnd;
+uint16_t DocLineTag(const std::string& line) {
   if (line.size() < 4) return kDocEnd;
   // A value line or the rest of some other text is no record: it must not
   // pass for one whose digits it happens to start with.
@@ -304,8 +317,54 @@ uint16_t ReadDocRecord(std::string& text) {
     if (d < 0) return kDocNoTag;
     tag = tag * 16 + static_cast<unsigned>(d);
   }
-  if (line.size() > 5) text = line.substr(5);
   return static_cast<uint16_t>(tag);
+}
+
+namespace {
+std::string gLastLine;
+}
+
+uint16_t ReadDocRecord(std::string& text) {
+  text.clear();
+  gLastLine.clear();
+  if (!gDoc || !gDoc->GetLine(gLastLine)) return kDocEnd;
+  uint16_t tag = DocLineTag(gLastLine);
+  if (tag != kDocNoTag && gLastLine.size() > 5) text.assign(gLastLine, 5);
+  return tag;
+}
+
+const std::string& LastDocLine() { return gLastLine; }
+
+bool ReadDocGroupBytes(std::string& bytes, const DocBlockRule* rules, size_t ruleCount, size_t limit) {
+  if (!gDoc || gDoc->Writing()) return false;
+  auto fail = [] {
+    gDoc->Fail();
+    return false;
+  };
+  std::vector<long> sizes(ruleCount, 0);
+  for (;;) {
+    size_t start = bytes.size();
+    if (!gDoc->GetWholeLine(bytes, limit)) return fail();
+    std::string line = bytes.substr(start, 6 + kDocValueLimit);
+    bytes += '\r';
+    uint16_t tag = DocLineTag(line);
+    if (tag == kDocEnd) return true;
+    for (size_t r = 0; r < ruleCount; ++r) {
+      if (tag == rules[r].sizeTag) sizes[r] = std::max<long>(0, GetDocLong(line.size() > 5 ? line.substr(5) : ""));
+      if (tag != rules[r].dataTag) continue;
+      size_t n = static_cast<size_t>(sizes[r]);
+      if (n > static_cast<size_t>(gDoc->Remaining()) || bytes.size() + n + 1 > limit) return fail();
+      size_t at = bytes.size();
+      bytes.resize(at + n);
+      if (!gDoc->GetBytes(bytes.data() + at, n)) return fail();
+      // A text block ends with a CR of its own unless its last byte is one.
+      if (!rules[r].hex && (n == 0 || bytes.back() != '\r')) {
+        char end;
+        if (!gDoc->GetBytes(&end, 1)) return fail();
+        bytes += end;
+      }
+    }
+  }
 }
 
 bool ReadDocLine(std::string& line) { return gDoc && gDoc->GetLine(line); }

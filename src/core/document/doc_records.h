@@ -53,6 +53,9 @@ class DocFile {
   bool GetLine(std::string& line);
   // `n` bytes as they stand (line ends as above), for text and hex blocks.
   bool GetBytes(char* out, size_t n);
+  // One whole line without its CR, appended to `out` while `out` stays
+  // within `limit` bytes; false at the end, after a failure or beyond it.
+  bool GetWholeLine(std::string& out, size_t limit);
 
  private:
   DocFile() = default;
@@ -97,11 +100,16 @@ void WriteRawDocRecords(const uint8_t* block, size_t bytes, uint16_t dataTag, ui
 // first: 0, or -1 as WriteDocLine.
 int16_t WriteDocHexLine(const uint8_t* bytes, size_t n);
 
+// Bytes as they stand: a group kept as it was read.
+void WriteDocBytes(const std::string& bytes);
+
 // Readers. The tag is kDocEnd at the end, on a line shorter than four
 // characters, or after a failure; kDocNoTag when the four characters are
 // not hex digits or the fifth is not the blank; `text` gets the value (from
 // the sixth character of the line).
 uint16_t ReadDocRecord(std::string& text);
+// The line the last ReadDocRecord read, as it was read.
+const std::string& LastDocLine();
 // A whole untagged line; the numeric forms give 0, or -1.
 bool ReadDocLine(std::string& line);
 int16_t ReadDocLine(int16_t* value);
@@ -111,6 +119,21 @@ bool ReadTextDocRecords(std::string& text, size_t length);
 // `digits` hex digits into `buffer` (digits / 2 bytes at most `capacity`);
 // any character but 0-9 and A-F counts as 0.
 bool ReadRawDocRecords(uint8_t* buffer, size_t capacity, size_t digits);
+
+// The tag of a line as ReadDocRecord reports it.
+uint16_t DocLineTag(const std::string& line);
+
+// A record whose value is the size of a block that follows a second record:
+// a text block of that many bytes, or a hex block of that many digits.
+struct DocBlockRule {
+  uint16_t sizeTag, dataTag;
+  bool hex;
+};
+// The rest of a group whose opener was just read, into `bytes` as the file
+// has it (line ends as CR), its closing line included: the blocks that
+// `rules` name are taken whole, lines are not cut. At most `limit` bytes;
+// false (the file failed) when the group is longer or cut short.
+bool ReadDocGroupBytes(std::string& bytes, const DocBlockRule* rules, size_t ruleCount, size_t limit);
 
 // The value of a hex digit 0-9 or A-F, or -1; with `lowerToo` a-f count
 // as well (tags and byte values are read in either case, blocks and run

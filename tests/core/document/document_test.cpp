@@ -327,6 +327,88 @@ TEST_F(Documents, LineEndsOfLfOrCrLfReadAsCr) {
   }
 }
 
+// Groups this program does not read yet (the notes with their text and
+// picture blocks, the calculator window, a graph, a display kind and a
+// group of some later version) and the calculator's records as a document
+// holds them: opened and saved again, the file is the same, byte for byte,
+// in each line-end form it may come in.
+TEST_F(Documents, GroupsNotReadComeBackInTheirPlaces) {
+  Connect(boxsim::HeronConfig{});
+  ASSERT_TRUE(PlugSensor(4, 128, 2));
+  ASSERT_TRUE(PlugSensor(5, 136, 2));
+  fs::path p = docs / "grupos.TWX";
+  ASSERT_EQ(SaveDocument(FALSE, p.c_str()), 0);
+  std::string doc = ReadFile(p);
+  auto insertBefore = [&doc](const std::string& at, const std::string& group) {
+    size_t pos = doc.find(at);
+    ASSERT_NE(pos, std::string::npos) << at;
+    doc.insert(pos, group);
+  };
+  const std::string later = "3000\r3001 de una versi\xF3n futura\rFFFF\r";
+  // The text holds a line "FFFF" and one longer than a record line; the
+  // picture's digits run straight into the group's end.
+  const std::string notes = "0200 820\r0201 10\r0202 20\r0203 300\r0204 200\r0205 1\r0501 160\r0502\r"
+                            "Notas\rFFFF\r" + std::string(140, 'n') + "\rfin\r" + std::string(4, ' ') +
+                            "\r0503 2\r0504 40\r0505 30\r0506 8\r0507 400\r0508 300\r0509 12\r050A\r"
+                            "0100090000DAFFFF\r";
+  const std::string graph = "0900 570\r0901 Gr\xE1" "fico\r0902 5\r0903 5\r0904 400\r0905 300\r0906 1\r"
+                            "0911 0\r0912 4\r0916 a\r09FF\r0F01 2\r0F02 1.500000\r1.000000 2.000000\rFFFF\r";
+  const std::string calculator = "0200 900\r0201 50\r0202 60\r0205 1\r0206 0\r0208 0\rFFFF\r";
+  const std::string meter = "0900 510\r0901 Medidor\r09FF\r0B01 3\rFFFF\r";
+  const std::string future = "0900 600\r0901 Otra clase\r09FF\rFFFF\r";
+  // The calculator's records: a postfix this program would write another
+  // way, a short name longer than its field, a record of a later version.
+  const std::string calcs = "0601 El doble\r0602 doble\r0603 V\r0604 %A*2\r0605 postfijo de otro\r"
+                            "0612 futuro\r06FF\r0601 Larga\r0602 nombremuylargo1234567\r0603 unidadesmuylargas\r"
+                            "0604 %B\r0605 %B\r06FF\r0611 1\r0610 El doble\r1001 viejo\r";
+  size_t experiment = doc.find("1000\r");
+  ASSERT_NE(experiment, std::string::npos);
+  size_t calcAt = doc.find("0611 0\r", experiment);
+  ASSERT_NE(calcAt, std::string::npos);
+  doc.replace(calcAt, 7, calcs);
+  insertBefore("1000\r", later);
+  insertBefore("0200 850\r", notes);
+  doc.insert(doc.size() - 5, graph + calculator + meter + future);  // before the final FFFF
+  WriteFile(p, doc);
+
+  for (const char* end : {"\r", "\r\n", "\n"}) {
+    SCOPED_TRACE(end[0] == '\n' ? "LF" : end[1] ? "CR LF" : "CR");
+    std::string form;
+    for (char c : doc) form += c == '\r' ? std::string(end) : std::string(1, c);
+    WriteFile(p, form);
+    ASSERT_EQ(NewDocument(FALSE), 0);
+    alerts.shown.clear();
+    ASSERT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(gChSetup[5].sensorID, 136);  // what follows the kept groups is read
+    ASSERT_EQ(Calculations().size(), 2u);
+    EXPECT_STREQ(Calculations()[0].expression, "%A*2");
+    EXPECT_EQ(gCalculatorRpnMode, TRUE);
+    ASSERT_EQ(SaveDocument(FALSE, nullptr), 0);
+    EXPECT_EQ(ReadFile(p), doc);
+  }
+
+  // Calculations changed: their records are the program's own again, and
+  // every group stays.
+  Calculations().pop_back();
+  ASSERT_EQ(SaveDocument(FALSE, nullptr), 0);
+  std::string saved = ReadFile(p);
+  EXPECT_EQ(saved.find("postfijo de otro"), std::string::npos);
+  EXPECT_NE(saved.find("0604 %A*2\r0605 "), std::string::npos);
+  for (const std::string* g : {&later, &notes, &graph, &calculator, &meter, &future})
+    EXPECT_NE(saved.find(*g), std::string::npos) << g->substr(0, 8);
+  EXPECT_NE(saved.find("0200 777"), std::string::npos);
+  EXPECT_LT(saved.find("0200 777"), saved.find(notes));
+  EXPECT_LT(saved.find(notes), saved.find("0200 850"));
+  // A new experiment has none of them.
+  ASSERT_EQ(NewDocument(FALSE), 0);
+  ASSERT_EQ(SaveDocument(FALSE, p.c_str()), 0);
+  saved = ReadFile(p);
+  EXPECT_EQ(saved.find("0200 820"), std::string::npos);
+  EXPECT_EQ(saved.find("3000"), std::string::npos);
+  EXPECT_EQ(saved.find("1001"), std::string::npos);
+}
+
 TEST_F(Documents, AccentsAreWindows1252InTheFileAndLongValuesStayInTheirLines) {
   Connect(boxsim::HeronConfig{});
   ASSERT_TRUE(PlugSensor(4, 146, 2));  // the barometer measures "Presión"
@@ -412,7 +494,9 @@ TEST_F(Documents, ADamagedDocumentLeavesTheExperimentAsItWas) {
   size_t value = stored + 7;
   const std::pair<const char*, std::string> damaged[] = {
       {"roto.TWX", good.substr(0, good.find("0810") + 300)},
-      {"valor.TWX", good.substr(0, value) + "0.000000 x" + good.substr(good.find('\r', value))}};
+      {"valor.TWX", good.substr(0, value) + "0.000000 x" + good.substr(good.find('\r', value))},
+      // A notes text longer than the rest of the file.
+      {"notas.TWX", good.substr(0, good.size() - 5) + "0200 820\r0501 5000\r0502\rcorto\rFFFF\rFFFF\r"}};
   for (const auto& [name, bytes] : damaged) {
     SCOPED_TRACE(name);
     alerts.shown.clear();
