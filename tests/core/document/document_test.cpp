@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -272,6 +273,14 @@ TEST_F(Documents, AWholeExperimentComesBackAndSavesToTheSameBytes) {
   std::string first = ReadFile(p);
   ASSERT_EQ(SaveDocument(FALSE, nullptr), 0);  // under its own name
   EXPECT_EQ(ReadFile(p), first);
+  // Channel C keeps no sensitivity; channel A does.
+  auto channelGroup = [&first](int index) {
+    size_t at = first.find("0100\r0101 " + std::to_string(index) + "\r");
+    return at == std::string::npos ? std::string() : first.substr(at, first.find("FFFF\r", at) - at);
+  };
+  EXPECT_NE(channelGroup(6).find("0141 "), std::string::npos);
+  EXPECT_EQ(channelGroup(6).find("\r0142 "), std::string::npos);
+  EXPECT_NE(channelGroup(4).find("\r0142 1\r"), std::string::npos);
   EXPECT_NE(first.find("2000\r2000 Importado\r2001 3\r"), std::string::npos);
   EXPECT_FALSE(fs::exists(docs / "TWTemp.TWX"));
 }
@@ -636,6 +645,58 @@ TEST_F(Documents, TheBoxItIsOpenedWithIsRespected) {
   bool sawPeriod = false;
   for (auto& a : alerts.shown) sawPeriod |= a.params[0] == GetIndString(214, 21409);
   EXPECT_TRUE(sawPeriod);
+}
+
+// What the reader makes of records from older, newer and foreign writers.
+TEST_F(Documents, OlderNewerAndForeignRecords) {
+  Connect(boxsim::HeronConfig{});
+  auto keyboardCaches = [] {
+    std::vector<DataCache*> out;
+    for (DataCache* c = FirstDataCache(); c; c = c->Next())
+      if (c->Type() == kCacheKeyboard) out.push_back(c);
+    return out;
+  };
+  const struct Case {
+    const char* name;
+    std::string doc;
+    std::vector<int16_t> alerts;  // of group 214, in order
+    std::function<void()> check;
+  } cases[] = {
+      {"older version", "0000\r0001 1.9.0\rFFFF\rFFFF\r", {21404}, nullptr},
+      {"newer version", "0000\r0001 3.0.1b2\rFFFF\rFFFF\r", {21405}, nullptr},
+      {"same major version", "0000\r0001 2.0.0d1\rFFFF\rFFFF\r", {}, nullptr},
+      {"another script", "0000\r0001 2.3.4\r0002 1\rFFFF\rFFFF\r", {21406}, nullptr},
+      {"blanks in a measurement name",
+       "0100\r0101 4\r0102 148\r0141 Voltage Sensor\r0148  Mi Voltaje  x\rFFFF\rFFFF\r", {},
+       [] { EXPECT_STREQ(gChSetup[4].measurementName, "MiVoltajex"); }},
+      {"older keyboard count",
+       "0700\r0701 Fuerza\r0702 N\r0703 2\r0704 5\r0.500000 1.000000\r1.000000 2.000000\r"
+       "0705 B\r0704 1\r3.000000 4.000000\rFFFF\rFFFF\r",
+       {},
+       [&] {
+         EXPECT_STREQ(gKeyboardName, "Fuerza");
+         std::vector<DataCache*> caches = keyboardCaches();
+         ASSERT_EQ(caches.size(), 2u);
+         EXPECT_STREQ(caches[0]->DataSetName(), "");
+         EXPECT_EQ(caches[0]->NumValues(), 2);
+         EXPECT_STREQ(caches[1]->DataSetName(), "B");
+         ASSERT_EQ(caches[1]->NumValues(), 1);
+         EXPECT_EQ(Values(caches[1])[0].y, 4.0f);
+       }},
+  };
+  fs::path p = docs / "ajeno.TWX";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(p, c.doc);
+    alerts.shown.clear();
+    ASSERT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+    std::vector<std::string> want, got;
+    for (int16_t id : c.alerts) want.push_back(GetIndString(214, id));
+    for (const auto& a : alerts.shown) got.push_back(std::to_string(a.templateId) + " " + a.params[0]);
+    for (std::string& w : want) w = "214 " + w;
+    EXPECT_EQ(got, want);
+    if (c.check) c.check();
+  }
 }
 
 TEST_F(Documents, UnsavedChangesAreSavedDroppedOrKeptAsTheUserSays) {
