@@ -189,7 +189,6 @@ bool DocFile::NextByte(char& c) {
     if (c != '\n') return true;
     if (afterCr) continue;
     c = '\r';
-    afterCr_ = true;
     return true;
   }
 }

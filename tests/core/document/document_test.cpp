@@ -334,6 +334,21 @@ TEST_F(Documents, LineEndsOfLfOrCrLfReadAsCr) {
     EXPECT_TRUE(text.empty());
     delete f;
   }
+  // An empty line stays a line of its own in every form.
+  for (const char* end : {"\r", "\n", "\r\n"}) {
+    SCOPED_TRACE(end[0] == '\n' ? "LF" : end[1] ? "CR LF" : "CR");
+    WriteFile(p, std::string("0A01 x") + end + end + "0A02" + end + "0A03" + end);
+    int error = 0;
+    DocFile* f = DocFile::OpenForReading(p.string(), error);
+    ASSERT_TRUE(f);
+    SetDocFile(f);
+    std::string text;
+    EXPECT_EQ(ReadDocRecord(text), 0x0A01);
+    EXPECT_EQ(ReadDocRecord(text), kDocEnd);  // a line shorter than a tag
+    EXPECT_EQ(ReadDocRecord(text), 0x0A02);
+    EXPECT_EQ(ReadDocRecord(text), 0x0A03);
+    delete f;
+  }
 }
 
 // Groups this program does not read yet (the notes with their text and
