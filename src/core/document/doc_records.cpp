@@ -25,6 +25,9 @@ void (*gOnWriteFailure)() = nullptr;
 constexpr double kLargestDocDouble = 1e100;
 
 std::string CutToValueLimit(const char* text) {
+  // Most values are short: nothing to cut.
+  size_t length = strnlen(text, kDocValueLimit + 1);
+  if (length <= static_cast<size_t>(kDocValueLimit)) return std::string(text, length);
   size_t n = 0;
   const char* p = text;
   while (*p) {
@@ -37,35 +40,40 @@ std::string CutToValueLimit(const char* text) {
   return std::string(text, n);
 }
 
+bool Writable() { return gDoc && gDoc->Writing() && !gDoc->Failed(); }
+
 void PutLine(const std::string& line) {
-  if (!gDoc || !gDoc->Writing() || gDoc->Failed()) return;
+  if (!Writable()) return;
   gDoc->Put(line.data(), line.size());
   gDoc->Put("\r", 1);
 }
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 std::string Tag(uint16_t tag) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", tag);
-  return buf;
+  return {kHexDigits[tag >> 12], kHexDigits[(tag >> 8) & 15], kHexDigits[(tag >> 4) & 15], kHexDigits[tag & 15]};
+}
+
+// The tag, a blank and the value as one line.
+void PutRecord(uint16_t tag, const std::string& value) {
+  if (!Writable()) return;
+  char head[5] = {kHexDigits[tag >> 12], kHexDigits[(tag >> 8) & 15], kHexDigits[(tag >> 4) & 15],
+                  kHexDigits[tag & 15], ' '};
+  gDoc->Put(head, sizeof head);
+  gDoc->Put(value.data(), value.size());
+  gDoc->Put("\r", 1);
 }
 
 // Two upper-case digits a byte into `out`.
 void HexDigits(const uint8_t* bytes, size_t n, char* out) {
-  static const char kHex[] = "0123456789ABCDEF";
   for (size_t i = 0; i < n; ++i) {
-    out[2 * i] = kHex[bytes[i] >> 4];
-    out[2 * i + 1] = kHex[bytes[i] & 15];
+    out[2 * i] = kHexDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kHexDigits[bytes[i] & 15];
   }
 }
 
 }  // namespace
 
-int DocHexDigit(char c, bool lowerToo) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (lowerToo && c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // DocFile --------------------------------------------------------------------
 
@@ -78,6 +86,7 @@ DocFile* DocFile::OpenForWriting(const std::string& path, int& error) {
   auto* d = new DocFile;
   d->file_ = f;
   d->writing_ = true;
+  d->durable_ = true;
   return d;
 }
 
@@ -150,7 +159,7 @@ bool DocFile::Close() {
   bool ok = Flush();
   // The rename after a save promises the old file or the new one: the new
   // one must be on the disk before it takes the old one's name.
-  if (ok && writing_ && file_ && ::fsync(::fileno(file_)) != 0) {
+  if (ok && durable_ && file_ && ::fsync(::fileno(file_)) != 0) {
     Fail();
     ok = false;
   }
@@ -196,12 +205,29 @@ bool DocFile::NextByte(char& c) {
 bool DocFile::GetLine(std::string& line) {
   line.clear();
   if (failed_ || writing_) return false;
-  for (char c; NextByte(c);) {
-    if (c == '\r') return true;
+  for (;;) {
+    if (pos_ == end_ && !Refill()) return false;
+    if (afterCr_) {  // the LF of a CR LF
+      afterCr_ = false;
+      if (buffer_[pos_] == '\n') {
+        ++pos_;
+        continue;
+      }
+    }
+    size_t start = pos_;
+    const char* from = buffer_ + pos_;
+    const char* cr = static_cast<const char*>(std::memchr(from, '\r', end_ - pos_));
+    const char* stop = cr ? cr : buffer_ + end_;
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(stop - from)));
+    pos_ = static_cast<size_t>((lf ? lf : stop) - buffer_);
     // The rest of a long line is dropped, never read as a line of its own.
-    if (line.size() < static_cast<size_t>(kDocLineLimit)) line += c;
+    size_t room = static_cast<size_t>(kDocLineLimit) - std::min(line.size(), static_cast<size_t>(kDocLineLimit));
+    line.append(buffer_ + start, std::min(pos_ - start, room));
+    if (pos_ < end_) {
+      afterCr_ = buffer_[pos_++] == '\r';
+      return true;
+    }
   }
-  return false;
 }
 
 bool DocFile::GetWholeLine(std::string& out, size_t limit) {
@@ -235,23 +261,23 @@ void WriteDocRecord(uint16_t tag, const char* text) {
     PutLine(Tag(tag));
     return;
   }
-  PutLine(Tag(tag) + " " + CutToValueLimit(text));
+  PutRecord(tag, CutToValueLimit(text));
 }
 
 void WriteDocRecord(uint16_t tag, const std::string& text) { WriteDocRecord(tag, text.c_str()); }
 
-void WriteDocRecord(uint16_t tag, int16_t value) { PutLine(Tag(tag) + " " + std::to_string(value)); }
-void WriteDocRecord(uint16_t tag, int32_t value) { PutLine(Tag(tag) + " " + std::to_string(value)); }
-void WriteDocRecord(uint16_t tag, uint32_t value) { PutLine(Tag(tag) + " " + std::to_string(value)); }
-void WriteDocRecord(uint16_t tag, double value) { PutLine(Tag(tag) + " " + DocDoubleText(value)); }
+void WriteDocRecord(uint16_t tag, int16_t value) { PutRecord(tag, std::to_string(value)); }
+void WriteDocRecord(uint16_t tag, int32_t value) { PutRecord(tag, std::to_string(value)); }
+void WriteDocRecord(uint16_t tag, uint32_t value) { PutRecord(tag, std::to_string(value)); }
+void WriteDocRecord(uint16_t tag, double value) { PutRecord(tag, DocDoubleText(value)); }
 void WriteDocRecord(uint16_t tag, Boolean value) {
-  PutLine(Tag(tag) + " " + static_cast<char>('0' + (value ? 1 : 0)));
+  PutRecord(tag, std::string(1, static_cast<char>('0' + (value ? 1 : 0))));
 }
 
 void WriteDocByteRecord(uint16_t tag, uint8_t value) {
   char buf[2];
   HexDigits(&value, 1, buf);
-  PutLine(Tag(tag) + " " + std::string(buf, 2));
+  PutRecord(tag, std::string(buf, 2));
 }
 
 int16_t WriteDocLine(const char* text) {
@@ -285,9 +311,15 @@ void WriteRawDocRecords(const uint8_t* block, size_t bytes, uint16_t dataTag, ui
 }
 
 int16_t WriteDocHexLine(const uint8_t* bytes, size_t n) {
-  std::string line(2 * n, '0');
-  HexDigits(bytes, n, line.data());
-  return WriteDocLine(line.c_str());
+  if (!Writable()) return -1;
+  // One line per run record: no text to cut by characters, and no heap.
+  char line[kDocValueLimit + 2];
+  n = std::min(n, static_cast<size_t>(kDocValueLimit) / 2);
+  HexDigits(bytes, n, line);
+  size_t length = 2 * n;
+  line[length++] = '\r';
+  gDoc->Put(line, length);
+  return gDoc->Failed() ? -1 : 0;
 }
 
 void WriteDocBytes(const std::string& bytes) {

@@ -28,7 +28,8 @@ class DocFile {
  public:
   static DocFile* OpenForWriting(const std::string& path, int& error);
   // A file that exists already (made private by its creator), emptied and
-  // written in place; a symbolic link there is refused.
+  // written in place; a symbolic link there is refused. A scratch copy read
+  // back by this process: Close does not wait for the disk.
   static DocFile* OpenExistingForWriting(const std::string& path, int& error);
   static DocFile* OpenForReading(const std::string& path, int& error);
   ~DocFile();
@@ -39,7 +40,8 @@ class DocFile {
   long Remaining() const { return remaining_ + static_cast<long>(end_ - pos_); }
   // Writes what is buffered; false after a failure.
   bool Flush();
-  // A written file is on the disk before it is closed; false after a failure.
+  // A file from OpenForWriting is on the disk before it is closed; false
+  // after a failure.
   bool Close();
   // A record that cannot be read or written: the file counts as failed from
   // here on, with the alert once.
@@ -64,6 +66,7 @@ class DocFile {
 
   std::FILE* file_ = nullptr;
   bool writing_ = false;
+  bool durable_ = false;  // synced to the disk on Close
   bool failed_ = false;
   bool afterCr_ = false;  // the last byte read was a CR
   char buffer_[kDocBufferBytes];
@@ -138,7 +141,14 @@ bool ReadDocGroupBytes(std::string& bytes, const DocBlockRule* rules, size_t rul
 // The value of a hex digit 0-9 or A-F, or -1; with `lowerToo` a-f count
 // as well (tags and byte values are read in either case, blocks and run
 // lines only in upper case).
-int DocHexDigit(char c, bool lowerToo = false);
+// (Inline: run records are read digit by digit.)
+inline int DocHexDigit(char c, bool lowerToo = false) {
+  unsigned u = static_cast<unsigned char>(c);
+  if (u - '0' < 10u) return static_cast<int>(u - '0');
+  if (u - 'A' < 6u) return static_cast<int>(u - 'A' + 10);
+  if (lowerToo && u - 'a' < 6u) return static_cast<int>(u - 'a' + 10);
+  return -1;
+}
 
 // Values of tagged records.
 int16_t GetDocShort(const std::string& text);
