@@ -21,7 +21,9 @@ constexpr uint16_t kDocEnd = 0xFFFF;
 constexpr uint16_t kDocNoTag = 0xFFFE;
 constexpr int kDocLineLimit = 126;   // characters a line keeps, its CR not counted
 constexpr int kDocValueLimit = 121;  // after the four tag digits and the blank
-constexpr size_t kDocBufferBytes = 4096;
+// Read and written in portions of 64 KB: a full run is some 1.6 MB of
+// hex lines, and smaller portions cost a system call each 4 KB.
+constexpr size_t kDocBufferBytes = 65536;
 
 // The file a save writes or an open reads. Only one is open at a time.
 class DocFile {
