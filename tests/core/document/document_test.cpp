@@ -412,6 +412,13 @@ TEST_F(Documents, GroupsNotReadComeBackInTheirPlaces) {
     EXPECT_EQ(ReadFile(p), doc);
   }
 
+  // A damaged document that fails to open leaves the kept groups as well.
+  fs::path bad = docs / "roto.TWX";
+  WriteFile(bad, "0000\rFFFF\r0200 820\r0501 9000\r0502\rcorto\r");
+  EXPECT_EQ(OpenDocument(FALSE, bad.c_str()), 1);
+  ASSERT_EQ(SaveDocument(FALSE, nullptr), 0);
+  EXPECT_EQ(ReadFile(p), doc);
+
   // Calculations changed: their records are the program's own again, and
   // every group stays.
   Calculations().pop_back();
