@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
-  OpenDocument(FALSE, doc.c_str());
+  // What opened saves again (groups kept as read included) and opens again.
+  if (OpenDocument(FALSE, doc.c_str()) == 0 && SaveDocument(FALSE, doc.c_str()) == 0 &&
+      OpenDocument(FALSE, doc.c_str()) != 0)
+    __builtin_trap();
   // Only the document and the temporary directory stand beside each other.
   if (Entries(gRoot) != std::set<std::string>{"doc.TWX", "tmp"}) __builtin_trap();
   for (int i = 0; i < kNumChannelRecords; ++i)

@@ -350,6 +350,11 @@ void InstallDisplayCommands(MainWindow& window) {
     });
     window.SetCommandEnabled(command, true);
   }
+  gDocumentHost.displayBuilt = [](int16_t type) {
+    for (const DisplayKind& k : Kinds())
+      if (k.docType == type) return true;
+    return false;
+  };
   gDocumentHost.newDisplay = [](int16_t type) -> DocWindow* {
     DisplayWindow* w = NewDisplayOfType(type);
     return w ? &w->Doc() : nullptr;

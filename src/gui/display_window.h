@@ -69,7 +69,8 @@ void RegisterDisplayKind(const DisplayKind& kind);
 // document, shown on top. nullptr (alert 203/20301) when it failed.
 DisplayWindow* NewMenuDisplay(int16_t command);
 // A display of document type `type`, for the document reader: nullptr for
-// a kind not built yet, or (alert 203/20301) when making it failed.
+// a kind not built (the reader keeps its group), or (alert 203/20301) when
+// making it failed.
 DisplayWindow* NewDisplayOfType(int16_t type);
 
 // The display commands and the display menu entries of `window`.

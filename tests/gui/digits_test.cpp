@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "../core/drivers/sim_port.h"
 #include "../core/shell/recording_alert_sink.h"
@@ -32,6 +34,7 @@
 #include "setup/setup_globals.h"
 #include "shell/app_state.h"
 #include "draw/drawing_objects.h"
+#include "shell/strings.h"
 
 namespace fs = std::filesystem;
 
@@ -277,6 +280,48 @@ class DigitsTest : public QObject {
     QCOMPARE(QString::fromStdString(DisplayTitle(FirstDisplay())), QString("Raro"));
   }
 
+  // Window and display groups of kinds not built yet go back where they
+  // stood, byte for byte, among the windows that are; a kind that is built
+  // but cannot be made is alerted and passed over.
+  void groupsNotBuiltTravelOnInTheirPlaces() {
+    QVERIFY(PlugSensor(4, 128, 2));
+    NewDigitsFromMenu();
+    std::string path = (dir_ / "grupos.TWX").string();
+    QCOMPARE(SaveDocument(FALSE, path.c_str()), int16_t(0));
+    QCOMPARE(OpenDocument(FALSE, path.c_str()), int16_t(0));
+    QCOMPARE(SaveDocument(FALSE, nullptr), int16_t(0));
+    std::string doc = ReadBytes(path);
+    const std::string notes = "0200 820\r0205 1\r0501 10\r0502\rNotas\rFFFF\r0503 0\rFFFF\r";
+    const std::string calculator = "0200 900\r0201 50\r0202 60\r0205 1\rFFFF\r";
+    const std::string graph = "0900 570\r0901 Gr\xE1" "fico\r0906 1\r0911 0\r0912 4\r09FF\r0F01 2\rFFFF\r";
+    const std::string meter = "0900 510\r0901 Medidor\r09FF\r0B01 3\rFFFF\r";
+    size_t main = doc.find("0200 777\r"), digits = doc.find("0900 500\r");
+    QVERIFY(main != std::string::npos && digits != std::string::npos && main < digits);
+    size_t afterMain = doc.find("FFFF\r", main) + 5, afterDigits = doc.find("FFFF\r", digits) + 5;
+    doc = doc.substr(0, afterMain) + notes + doc.substr(afterMain, afterDigits - afterMain) + graph + calculator +
+          doc.substr(afterDigits, doc.size() - 5 - afterDigits) + meter + "FFFF\r";
+    WriteBytes(path, doc);
+    alerts_.shown.clear();
+    QCOMPARE(OpenDocument(FALSE, path.c_str()), int16_t(0));
+    QVERIFY(alerts_.shown.empty());
+    QCOMPARE(DisplayCount(), 1);
+    QCOMPARE(SaveDocument(FALSE, nullptr), int16_t(0));
+    QCOMPARE(ReadBytes(path), doc);
+
+    // A kind this program makes, whose window cannot be made this time.
+    RegisterFailingDisplayKind(13207, 530);
+    WriteBytes(path, "0900 530\r0901 Falla\r09FF\rFFFF\r0900 500\r0901 Raro\r09FF\rFFFF\rFFFF\r");
+    alerts_.shown.clear();
+    QCOMPARE(OpenDocument(FALSE, path.c_str()), int16_t(0));
+    QCOMPARE(int(alerts_.shown.size()), 1);
+    QCOMPARE(alerts_.shown[0].templateId, 203);
+    QCOMPARE(alerts_.shown[0].params[0], GetIndString(203, 20301));
+    QCOMPARE(DisplayCount(), 1);
+    QCOMPARE(QString::fromStdString(DisplayTitle(FirstDisplay())), QString("Raro"));
+    QCOMPARE(SaveDocument(FALSE, nullptr), int16_t(0));
+    QVERIFY(ReadBytes(path).find("0900 530") == std::string::npos);
+  }
+
   // The Experiment menu: its run items follow the data list, a pause after
   // a run that ended paused pauses, and hiding a display keeps it.
   void theExperimentMenuRunsPauseAndHiding() {
@@ -336,6 +381,16 @@ class DigitsTest : public QObject {
     gSignalInterface = new Heron;
     gSignalInterface->ConnectWithProgress();
     return box;
+  }
+  static std::string ReadBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream out;
+    out << f.rdbuf();
+    return out.str();
+  }
+  static void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
   }
   void Pump(int ms) {
     QElapsedTimer t;

@@ -94,3 +94,9 @@ void RegisterProbeKind(int16_t command, int16_t docType, int16_t dropIcon, bool 
 }
 
 int DisplayWindowType(DisplayWindow* d) { return d ? d->WindowType() : 0; }
+
+void RegisterFailingDisplayKind(int16_t command, int16_t docType) {
+  RegisterDisplayKind({.command = command,
+                       .docType = docType,
+                       .make = [](const InputRec*) -> DisplayWindow* { return nullptr; }});
+}

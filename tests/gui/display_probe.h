@@ -40,3 +40,6 @@ std::vector<std::string> RunsChosenFor(DisplayWindow* d, int count);
 void RegisterProbeKind(int16_t command, int16_t docType, int16_t dropIcon, bool onePerInput,
                        bool channelAsIs);
 int DisplayWindowType(DisplayWindow* d);
+// A kind of display (menu command, document type) whose window can never
+// be made, as when memory runs out.
+void RegisterFailingDisplayKind(int16_t command, int16_t docType);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -87,6 +88,83 @@ void SkipGroup() {
   }
 }
 
+// Groups this build does not read (windows and displays not built yet,
+// groups of later versions) travel on as the file had them: each is
+// written back where it stood, after the same number of groups of the
+// same part of the document (the parts in the order the writer keeps).
+enum Section { kStartSection, kHeaderSection, kChannelSection, kExperimentSection, kRunSection,
+               kCacheSection, kKeyboardSection, kWindowSection, kSectionCount };
+struct GroupPlace {
+  int section = kStartSection, after = 0;
+  bool operator<=(const GroupPlace& o) const {
+    return section < o.section || (section == o.section && after <= o.after);
+  }
+};
+struct KeptGroup {
+  GroupPlace place;
+  std::string bytes;  // opener to closing line, CR ends
+};
+std::vector<KeptGroup> gKeptGroups;
+
+// The notes' text and picture are blocks inside their records.
+constexpr DocBlockRule kBlockRules[] = {{0x0501, 0x0502, false}, {0x0509, 0x050A, true}};
+// A kept group larger than this is no document's.
+constexpr size_t kKeptGroupLimit = size_t{64} << 20;
+
+// The group whose opener `line` was just read, kept.
+bool KeepGroup(const std::string& line, const GroupPlace& place) {
+  KeptGroup kept{place, line + '\r'};
+  if (!ReadDocGroupBytes(kept.bytes, kBlockRules, std::size(kBlockRules), kKeptGroupLimit)) return false;
+  gKeptGroups.push_back(std::move(kept));
+  return true;
+}
+
+// The calculator's records and the experiment group's unread ones as the
+// file had them, with the calculations as they were read: while those are
+// unchanged the records go back as they came (postfix texts, names longer
+// than the fields, records of later versions).
+struct KeptExperiment {
+  std::string calculator, other;
+  std::vector<CalcRec> calculations;
+  Boolean rpn = FALSE;
+  std::string current;
+};
+KeptExperiment gKeptExperiment;
+
+bool SameCalculations(const std::vector<CalcRec>& a, const std::vector<CalcRec>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const CalcRec& x, const CalcRec& y) {
+    return !std::strcmp(x.shortName, y.shortName) && !std::strcmp(x.longName, y.longName) &&
+           !std::strcmp(x.units, y.units) && !std::strcmp(x.expression, y.expression);
+  });
+}
+
+bool CalculatorAsRead() {
+  const KeptExperiment& k = gKeptExperiment;
+  return !k.calculator.empty() && SameCalculations(Calculations(), k.calculations) &&
+         gCalculatorRpnMode == k.rpn && gCurrentCalculation == k.current;
+}
+
+// Writes the kept groups in their places as the writer goes along.
+class KeptGroupWriter {
+ public:
+  // Before the first group of `section`: what stood in the parts before it.
+  void Begin(int section) { Emit({section - 1, INT_MAX}); }
+  // After a group of `section`: what stood after that many of them.
+  void Wrote(int section) { Emit({section, ++written_[section]}); }
+  void Finish() { Emit({kSectionCount, INT_MAX}); }
+
+ private:
+  void Emit(const GroupPlace& upTo) {
+    for (size_t i = 0; i < gKeptGroups.size(); ++i)
+      if (!done_[i] && gKeptGroups[i].place <= upTo) {
+        done_[i] = true;
+        WriteDocBytes(gKeptGroups[i].bytes);
+      }
+  }
+  std::vector<bool> done_ = std::vector<bool>(gKeptGroups.size(), false);
+  std::array<int, kSectionCount> written_{};
+};
+
 // Writing ----------------------------------------------------------------------
 
 void WriteHeader(const std::string& path) {
@@ -97,7 +175,8 @@ void WriteHeader(const std::string& path) {
   WriteDocRecord(kDocEnd);
 }
 
-void WriteChannels() {
+void WriteChannels(KeptGroupWriter& kept) {
+  kept.Begin(kChannelSection);
   for (int i = 0; i < kNumChannelRecords; ++i) {
     const ChSetupRec& r = gChSetup[i];
     if (!r.plugIconID) continue;
@@ -126,6 +205,7 @@ void WriteChannels() {
       }
     }
     WriteDocRecord(kDocEnd);
+    kept.Wrote(kChannelSection);
   }
 }
 
@@ -133,14 +213,19 @@ void WriteExperiment() {
   WriteDocRecord(0x1000);
   WriteDocRecord(0x1002, gUserSamplePeriod);
   WriteDocRecord(0x1003, gRunNumber);
-  SaveCalculations();
+  if (CalculatorAsRead()) WriteDocBytes(gKeptExperiment.calculator);
+  else SaveCalculations();
+  WriteDocBytes(gKeptExperiment.other);
   WriteDocRecord(kDocEnd);
 }
 
-void WriteRuns() {
+void WriteRuns(KeptGroupWriter& kept) {
+  kept.Begin(kRunSection);
   for (const DataSetEntry& e : DataSetList()) {
     std::unique_ptr<DataSet> run(LoadDataSet(e.name.c_str()));
-    if (run) run->Save();
+    if (!run) continue;
+    run->Save();
+    kept.Wrote(kRunSection);
   }
 }
 
@@ -197,33 +282,48 @@ class PlainMainWindow : public DocWindow {
 };
 
 void WriteDocument(const std::string& target) {
+  KeptGroupWriter kept;
+  kept.Begin(kHeaderSection);
   WriteHeader(target);
-  WriteChannels();
+  kept.Wrote(kHeaderSection);
+  WriteChannels(kept);
+  kept.Begin(kExperimentSection);
   WriteExperiment();
-  WriteRuns();
+  kept.Wrote(kExperimentSection);
+  WriteRuns(kept);
+  kept.Begin(kCacheSection);
   if (AnyStoredCache()) {
     WriteDocRecord(0x2000);
     WriteDataCaches();
     WriteDocRecord(kDocEnd);
+    kept.Wrote(kCacheSection);
   }
+  kept.Begin(kKeyboardSection);
   if (gKeyboardSampling) {
     WriteDocRecord(0x0700);
     WriteDocRecord(0x0701, gKeyboardName);
     WriteDocRecord(0x0702, gKeyboardUnits);
     WriteKeyboardCaches();
     WriteDocRecord(kDocEnd);
+    kept.Wrote(kKeyboardSection);
   }
+  kept.Begin(kWindowSection);
   PlainMainWindow plain;
   DocWindow* main = gDocumentHost.mainWindow ? gDocumentHost.mainWindow() : nullptr;
   WriteWindow(main ? *main : plain);
+  kept.Wrote(kWindowSection);
   std::vector<DocWindow*> children;
   if (gDocumentHost.childWindows) children = gDocumentHost.childWindows();
   // The document always holds the setup window, with the sampling options.
   bool setup = false;
   for (DocWindow* w : children) setup |= w && w->DocType() == kSetupWindowType;
   if (!setup) children.push_back(SetupWindow());
-  for (DocWindow* w : children)
-    if (w) WriteWindow(*w);
+  for (DocWindow* w : children) {
+    if (!w) continue;
+    WriteWindow(*w);
+    kept.Wrote(kWindowSection);
+  }
+  kept.Finish();
   WriteDocRecord(kDocEnd);
 }
 
@@ -403,6 +503,8 @@ void ReadChannel() {
 void ReadExperiment() {
   std::string text;
   for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
+    std::string& kept = (tag >> 8) == 0x06 ? gKeptExperiment.calculator : gKeptExperiment.other;
+    if (tag != 0x1002 && tag != 0x1003) kept += LastDocLine() + '\r';
     if (tag == 0x1002) {
       gUserSamplePeriod = std::max<uint32_t>(1, GetDocUnsigned(text));
       uint32_t fastest = gSignalInterface ? gSignalInterface->MinSamplePeriod(1) : 0;
@@ -416,6 +518,9 @@ void ReadExperiment() {
       OpenCalculationRecord(tag, text);
     }
   }
+  gKeptExperiment.calculations = Calculations();
+  gKeptExperiment.rpn = gCalculatorRpnMode;
+  gKeptExperiment.current = gCurrentCalculation;
 }
 
 // A run read whole into a data set file of its own and the data list.
@@ -520,6 +625,9 @@ bool ReadKeyboard() {
 
 struct ReadState {
   int restored = 0;  // windows placed so far: later ones go behind
+  GroupPlace place;  // after the groups read so far
+  std::array<int, kSectionCount> read{};
+  void Read(int section) { place = {section, ++read[section]}; }
 };
 
 void ClampPlacement(WindowPlacement& p) {
@@ -529,11 +637,15 @@ void ClampPlacement(WindowPlacement& p) {
   if (gScreenHeight > 0) p.height = std::min<int16_t>(p.height, gScreenHeight);
 }
 
-void ReadWindow(int16_t type, ReadState& state) {
-  DocWindow* w = nullptr;
-  if (type == kMainWindowType) w = gDocumentHost.mainWindow ? gDocumentHost.mainWindow() : nullptr;
-  else if (type == kSetupWindowType) w = SetupWindow();
-  else if (gDocumentHost.panelWindow) w = gDocumentHost.panelWindow(type);
+// The window of a 0200 group, or nullptr for one this build does not have.
+DocWindow* WindowOfType(int16_t type) {
+  if (type == kMainWindowType) return gDocumentHost.mainWindow ? gDocumentHost.mainWindow() : nullptr;
+  if (type == kSetupWindowType) return SetupWindow();
+  return gDocumentHost.panelWindow ? gDocumentHost.panelWindow(type) : nullptr;
+}
+
+// `w` may be null only for the main window.
+void ReadWindow(DocWindow* w, int16_t type, ReadState& state) {
   WindowPlacement p;
   std::string text;
   for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
@@ -552,7 +664,7 @@ void ReadWindow(int16_t type, ReadState& state) {
 void ReadDisplay(int16_t type, ReadState& state) {
   DocWindow* w = gDocumentHost.newDisplay ? gDocumentHost.newDisplay(type) : nullptr;
   if (!w) {
-    SkipGroup();
+    SkipGroup();  // the host has alerted it
     return;
   }
   WindowPlacement p;
@@ -580,16 +692,24 @@ bool ReadDocument() {
     if (CurrentDocFile()->Failed()) return false;
     if (tag == kDocEnd) return true;
     bool ok = true;
-    switch (tag) {
-      case 0x0000: ReadHeader(); break;
-      case 0x0100: ReadChannel(); break;
-      case 0x0200: ReadWindow(GetDocShort(text), state); break;
-      case 0x0700: ok = ReadKeyboard(); break;
-      case 0x0800: ok = ReadRun(); break;
-      case 0x0900: ReadDisplay(GetDocShort(text), state); break;
-      case 0x1000: ReadExperiment(); break;
-      case 0x2000: ok = ReadCaches(); break;
-      default: SkipGroup(); break;
+    int16_t type = GetDocShort(text);
+    DocWindow* window = tag == 0x0200 ? WindowOfType(type) : nullptr;
+    if (tag == 0x0200 && !window && type != kMainWindowType) {
+      ok = KeepGroup(LastDocLine(), state.place);
+    } else if (tag == 0x0900 && !(gDocumentHost.displayBuilt && gDocumentHost.displayBuilt(type))) {
+      ok = KeepGroup(LastDocLine(), state.place);
+    } else {
+      switch (tag) {
+        case 0x0000: ReadHeader(); state.Read(kHeaderSection); break;
+        case 0x0100: ReadChannel(); state.Read(kChannelSection); break;
+        case 0x0200: ReadWindow(window, type, state); state.Read(kWindowSection); break;
+        case 0x0700: ok = ReadKeyboard(); state.Read(kKeyboardSection); break;
+        case 0x0800: ok = ReadRun(); state.Read(kRunSection); break;
+        case 0x0900: ReadDisplay(type, state); state.Read(kWindowSection); break;
+        case 0x1000: ReadExperiment(); state.Read(kExperimentSection); break;
+        case 0x2000: ok = ReadCaches(); state.Read(kCacheSection); break;
+        default: ok = KeepGroup(LastDocLine(), state.place); break;
+      }
     }
     if (!ok || CurrentDocFile()->Failed()) return false;
   }
@@ -604,6 +724,8 @@ void ClearExperiment() {
   gCalculatorRpnMode = FALSE;
   gCurrentCalculation.clear();
   gSetupRecords = SetupRecords{};
+  gKeptGroups.clear();
+  gKeptExperiment = KeptExperiment{};
 }
 
 // Reads `path` into a cleared experiment; 0, the open error, or 1.
@@ -769,4 +891,6 @@ void ResetDocumentState() {
   std::snprintf(gDocName, sizeof gDocName, "%s", DefaultName().c_str());
   gCanRevert = FALSE;
   gSetupRecords = SetupRecords{};
+  gKeptGroups.clear();
+  gKeptExperiment = KeptExperiment{};
 }

@@ -2,7 +2,7 @@
 // atomic replace), open (all or nothing: a document that fails half-way
 // leaves the experiment as it was) and revert, with the groups in their
 // file order. Windows and data classes write and read their own records
-// through the document primitives (document/doc_records.h).
+// through the document primitives (records/doc_records.h).
 #pragma once
 
 #include <cstdint>
@@ -47,10 +47,14 @@ struct DocumentHost {
   std::function<DocWindow*()> mainWindow;
   // The panel windows and displays, the top of the Z order first.
   std::function<std::vector<DocWindow*>()> childWindows;
-  // One of the fixed panel windows, or nullptr when it is not built.
+  // One of the fixed panel windows, or nullptr when it is not built (its
+  // group is then kept as read and written back in its place).
   std::function<DocWindow*(int16_t type)> panelWindow;
-  // A new display of document type `type`; nullptr for a kind not built
-  // yet, or when making it failed (the host alerts that).
+  // The display kinds this build makes: the groups of the others are kept
+  // as they were read and written back in their place.
+  std::function<bool(int16_t type)> displayBuilt;
+  // A new display of a kind built; nullptr when making it failed (the host
+  // alerts that, and the group is passed over).
   std::function<DocWindow*(int16_t type)> newDisplay;
   // A new experiment: every window back to its defaults, displays closed.
   std::function<void()> resetWindows;

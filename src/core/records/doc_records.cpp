@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/temp_files.h"
 #include "shell/chars.h"
@@ -24,6 +25,9 @@ void (*gOnWriteFailure)() = nullptr;
 constexpr double kLargestDocDouble = 1e100;
 
 std::string CutToValueLimit(const char* text) {
+  // Most values are short: nothing to cut.
+  size_t length = strnlen(text, kDocValueLimit + 1);
+  if (length <= static_cast<size_t>(kDocValueLimit)) return std::string(text, length);
   size_t n = 0;
   const char* p = text;
   while (*p) {
@@ -36,35 +40,40 @@ std::string CutToValueLimit(const char* text) {
   return std::string(text, n);
 }
 
+bool Writable() { return gDoc && gDoc->Writing() && !gDoc->Failed(); }
+
 void PutLine(const std::string& line) {
-  if (!gDoc || !gDoc->Writing() || gDoc->Failed()) return;
+  if (!Writable()) return;
   gDoc->Put(line.data(), line.size());
   gDoc->Put("\r", 1);
 }
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 std::string Tag(uint16_t tag) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", tag);
-  return buf;
+  return {kHexDigits[tag >> 12], kHexDigits[(tag >> 8) & 15], kHexDigits[(tag >> 4) & 15], kHexDigits[tag & 15]};
+}
+
+// The tag, a blank and the value as one line.
+void PutRecord(uint16_t tag, const std::string& value) {
+  if (!Writable()) return;
+  char head[5] = {kHexDigits[tag >> 12], kHexDigits[(tag >> 8) & 15], kHexDigits[(tag >> 4) & 15],
+                  kHexDigits[tag & 15], ' '};
+  gDoc->Put(head, sizeof head);
+  gDoc->Put(value.data(), value.size());
+  gDoc->Put("\r", 1);
 }
 
 // Two upper-case digits a byte into `out`.
 void HexDigits(const uint8_t* bytes, size_t n, char* out) {
-  static const char kHex[] = "0123456789ABCDEF";
   for (size_t i = 0; i < n; ++i) {
-    out[2 * i] = kHex[bytes[i] >> 4];
-    out[2 * i + 1] = kHex[bytes[i] & 15];
+    out[2 * i] = kHexDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kHexDigits[bytes[i] & 15];
   }
 }
 
 }  // namespace
 
-int DocHexDigit(char c, bool lowerToo) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (lowerToo && c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // DocFile --------------------------------------------------------------------
 
@@ -77,6 +86,7 @@ DocFile* DocFile::OpenForWriting(const std::string& path, int& error) {
   auto* d = new DocFile;
   d->file_ = f;
   d->writing_ = true;
+  d->durable_ = true;
   return d;
 }
 
@@ -149,7 +159,7 @@ bool DocFile::Close() {
   bool ok = Flush();
   // The rename after a save promises the old file or the new one: the new
   // one must be on the disk before it takes the old one's name.
-  if (ok && writing_ && file_ && ::fsync(::fileno(file_)) != 0) {
+  if (ok && durable_ && file_ && ::fsync(::fileno(file_)) != 0) {
     Fail();
     ok = false;
   }
@@ -176,24 +186,64 @@ bool DocFile::Refill() {
   return true;
 }
 
+bool DocFile::NextByte(char& c) {
+  for (;;) {
+    if (pos_ == end_ && !Refill()) return false;
+    c = buffer_[pos_++];
+    // A document that passed through another tool may end its lines with
+    // LF or CR LF: each of them reads as the one CR. The LF after a CR is
+    // dropped when it comes, so the last line never waits on a byte more.
+    bool afterCr = afterCr_;
+    afterCr_ = c == '\r';
+    if (c != '\n') return true;
+    if (afterCr) continue;
+    c = '\r';
+    return true;
+  }
+}
+
 bool DocFile::GetLine(std::string& line) {
   line.clear();
   if (failed_ || writing_) return false;
   for (;;) {
     if (pos_ == end_ && !Refill()) return false;
-    char c = buffer_[pos_++];
-    if (c == '\r') return true;
+    if (afterCr_) {  // the LF of a CR LF
+      afterCr_ = false;
+      if (buffer_[pos_] == '\n') {
+        ++pos_;
+        continue;
+      }
+    }
+    size_t start = pos_;
+    const char* from = buffer_ + pos_;
+    const char* cr = static_cast<const char*>(std::memchr(from, '\r', end_ - pos_));
+    const char* stop = cr ? cr : buffer_ + end_;
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(stop - from)));
+    pos_ = static_cast<size_t>((lf ? lf : stop) - buffer_);
     // The rest of a long line is dropped, never read as a line of its own.
-    if (line.size() < static_cast<size_t>(kDocLineLimit)) line += c;
+    size_t room = static_cast<size_t>(kDocLineLimit) - std::min(line.size(), static_cast<size_t>(kDocLineLimit));
+    line.append(buffer_ + start, std::min(pos_ - start, room));
+    if (pos_ < end_) {
+      afterCr_ = buffer_[pos_++] == '\r';
+      return true;
+    }
   }
+}
+
+bool DocFile::GetWholeLine(std::string& out, size_t limit) {
+  if (failed_ || writing_) return false;
+  for (char c; NextByte(c);) {
+    if (c == '\r') return true;
+    if (out.size() >= limit) return false;
+    out += c;
+  }
+  return false;
 }
 
 bool DocFile::GetBytes(char* out, size_t n) {
   if (failed_ || writing_) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (pos_ == end_ && !Refill()) return false;
-    out[i] = buffer_[pos_++];
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (!NextByte(out[i])) return false;
   return true;
 }
 
@@ -211,23 +261,23 @@ void WriteDocRecord(uint16_t tag, const char* text) {
     PutLine(Tag(tag));
     return;
   }
-  PutLine(Tag(tag) + " " + CutToValueLimit(text));
+  PutRecord(tag, CutToValueLimit(text));
 }
 
 void WriteDocRecord(uint16_t tag, const std::string& text) { WriteDocRecord(tag, text.c_str()); }
 
-void WriteDocRecord(uint16_t tag, int16_t value) { PutLine(Tag(tag) + " " + std::to_string(value)); }
-void WriteDocRecord(uint16_t tag, int32_t value) { PutLine(Tag(tag) + " " + std::to_string(value)); }
-void WriteDocRecord(uint16_t tag, uint32_t value) { PutLine(Tag(tag) + " " + std::to_string(value)); }
-void WriteDocRecord(uint16_t tag, double value) { PutLine(Tag(tag) + " " + DocDoubleText(value)); }
+void WriteDocRecord(uint16_t tag, int16_t value) { PutRecord(tag, std::to_string(value)); }
+void WriteDocRecord(uint16_t tag, int32_t value) { PutRecord(tag, std::to_string(value)); }
+void WriteDocRecord(uint16_t tag, uint32_t value) { PutRecord(tag, std::to_string(value)); }
+void WriteDocRecord(uint16_t tag, double value) { PutRecord(tag, DocDoubleText(value)); }
 void WriteDocRecord(uint16_t tag, Boolean value) {
-  PutLine(Tag(tag) + " " + static_cast<char>('0' + (value ? 1 : 0)));
+  PutRecord(tag, std::string(1, static_cast<char>('0' + (value ? 1 : 0))));
 }
 
 void WriteDocByteRecord(uint16_t tag, uint8_t value) {
   char buf[2];
   HexDigits(&value, 1, buf);
-  PutLine(Tag(tag) + " " + std::string(buf, 2));
+  PutRecord(tag, std::string(buf, 2));
 }
 
 int16_t WriteDocLine(const char* text) {
@@ -261,9 +311,20 @@ void WriteRawDocRecords(const uint8_t* block, size_t bytes, uint16_t dataTag, ui
 }
 
 int16_t WriteDocHexLine(const uint8_t* bytes, size_t n) {
-  std::string line(2 * n, '0');
-  HexDigits(bytes, n, line.data());
-  return WriteDocLine(line.c_str());
+  if (!Writable()) return -1;
+  // One line per run record: no text to cut by characters, and no heap.
+  char line[kDocValueLimit + 2];
+  n = std::min(n, static_cast<size_t>(kDocValueLimit) / 2);
+  HexDigits(bytes, n, line);
+  size_t length = 2 * n;
+  line[length++] = '\r';
+  gDoc->Put(line, length);
+  return gDoc->Failed() ? -1 : 0;
+}
+
+void WriteDocBytes(const std::string& bytes) {
+  if (!gDoc || !gDoc->Writing() || gDoc->Failed()) return;
+  gDoc->Put(bytes.data(), bytes.size());
 }
 
 std::string DocDoubleText(double value) {
@@ -276,10 +337,7 @@ std::string DocDoubleText(double value) {
 
 // Readers --------------------------------------------------------------------
 
-uint16_t ReadDocRecord(std::string& text) {
-  text.clear();
-  std::string line;
-  if (!gDoc || !gDoc->GetLine(line)) return kDocEnd;
+uint16_t DocLineTag(const std::string& line) {
   if (line.size() < 4) return kDocEnd;
   // A value line or the rest of some other text is no record: it must not
   // pass for one whose digits it happens to start with.
@@ -290,8 +348,54 @@ uint16_t ReadDocRecord(std::string& text) {
     if (d < 0) return kDocNoTag;
     tag = tag * 16 + static_cast<unsigned>(d);
   }
-  if (line.size() > 5) text = line.substr(5);
   return static_cast<uint16_t>(tag);
+}
+
+namespace {
+std::string gLastLine;
+}
+
+uint16_t ReadDocRecord(std::string& text) {
+  text.clear();
+  gLastLine.clear();
+  if (!gDoc || !gDoc->GetLine(gLastLine)) return kDocEnd;
+  uint16_t tag = DocLineTag(gLastLine);
+  if (tag != kDocNoTag && gLastLine.size() > 5) text.assign(gLastLine, 5);
+  return tag;
+}
+
+const std::string& LastDocLine() { return gLastLine; }
+
+bool ReadDocGroupBytes(std::string& bytes, const DocBlockRule* rules, size_t ruleCount, size_t limit) {
+  if (!gDoc || gDoc->Writing()) return false;
+  auto fail = [] {
+    gDoc->Fail();
+    return false;
+  };
+  std::vector<long> sizes(ruleCount, 0);
+  for (;;) {
+    size_t start = bytes.size();
+    if (!gDoc->GetWholeLine(bytes, limit)) return fail();
+    std::string line = bytes.substr(start, 6 + kDocValueLimit);
+    bytes += '\r';
+    uint16_t tag = DocLineTag(line);
+    if (tag == kDocEnd) return true;
+    for (size_t r = 0; r < ruleCount; ++r) {
+      if (tag == rules[r].sizeTag) sizes[r] = std::max<long>(0, GetDocLong(line.size() > 5 ? line.substr(5) : ""));
+      if (tag != rules[r].dataTag) continue;
+      size_t n = static_cast<size_t>(sizes[r]);
+      if (n > static_cast<size_t>(gDoc->Remaining()) || bytes.size() + n + 1 > limit) return fail();
+      size_t at = bytes.size();
+      bytes.resize(at + n);
+      if (!gDoc->GetBytes(bytes.data() + at, n)) return fail();
+      // A text block ends with a CR of its own unless its last byte is one.
+      if (!rules[r].hex && (n == 0 || bytes.back() != '\r')) {
+        char end;
+        if (!gDoc->GetBytes(&end, 1)) return fail();
+        bytes += end;
+      }
+    }
+  }
 }
 
 bool ReadDocLine(std::string& line) { return gDoc && gDoc->GetLine(line); }

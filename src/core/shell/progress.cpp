@@ -1,5 +1,6 @@
 #include "shell/progress.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/clock.h"
@@ -7,12 +8,23 @@
 
 namespace {
 
+// Pending messages run on a clock, not at every report: a save reports
+// once per record, and pumping the window system that often costs far
+// more than the save itself.
+constexpr uint32_t kPumpInterval = 100;  // ms
+// Reading the clock costs more than reporting a record: it is read every
+// so many reports, or at once when a report moves by a hundredth or more.
+constexpr int kReportsPerClockRead = 32;
+
 struct ProgressState {
   bool active = false;
   uint32_t startTime = 0;
   uint32_t lastDraw = 0;
+  uint32_t lastPump = 0;
   int32_t total = 0;
   int32_t lastRemaining = 0;
+  int32_t clockRemaining = 0;  // at the last clock read
+  int unclocked = 0;           // reports since then
   int percent = 0;
   bool windowOpen = false;
   bool windowFailed = false;
@@ -31,19 +43,25 @@ CursorState gCursorState;
 
 void ProgressDisplay(int16_t kind, int32_t remaining, const char* text) {
   ProgressState& s = gProgressState;
+  if (kind == kProgressReport && s.active && ++s.unclocked < kReportsPerClockRead &&
+      std::llabs(static_cast<int64_t>(s.clockRemaining) - remaining) * 100 < s.total)
+    return;
   uint32_t now = TickCount();
   switch (kind) {
     case kProgressBegin:
       if (s.windowOpen) Progress().CloseProgressWindow();
       s = ProgressState{};
       s.active = true;
-      s.startTime = s.lastDraw = now;
+      s.startTime = s.lastDraw = s.lastPump = now;
       s.total = remaining;
-      s.lastRemaining = remaining;
+      s.lastRemaining = s.clockRemaining = remaining;
       if (text) s.text = text;
       break;
-    case kProgressReport:
+    case kProgressReport: {
       if (!s.active) break;
+      s.unclocked = 0;
+      s.clockRemaining = remaining;
+      bool drawn = false;
       if (!s.windowOpen) {
         if (!s.windowFailed && now - s.startTime > 333 &&
             static_cast<int64_t>(remaining) * 2 > s.total) {
@@ -52,6 +70,7 @@ void ProgressDisplay(int16_t kind, int32_t remaining, const char* text) {
             s.lastDraw = now;
             Progress().ShowWaitCursor(true);
             Progress().SetProgressPercent(s.percent);
+            drawn = true;
           } else {
             s.windowFailed = true;
           }
@@ -62,9 +81,15 @@ void ProgressDisplay(int16_t kind, int32_t remaining, const char* text) {
         s.lastRemaining = remaining;
         s.lastDraw = now;
         Progress().SetProgressPercent(s.percent);
+        drawn = true;
       }
-      Input().PumpMessages();
+      // A window just opened or redrawn is painted at once.
+      if (drawn || now - s.lastPump >= kPumpInterval) {
+        s.lastPump = now;
+        Input().PumpMessages();
+      }
       break;
+    }
     case kProgressEnd:
       if (s.windowOpen) {
         Progress().CloseProgressWindow();

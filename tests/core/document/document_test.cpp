@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -272,8 +273,171 @@ TEST_F(Documents, AWholeExperimentComesBackAndSavesToTheSameBytes) {
   std::string first = ReadFile(p);
   ASSERT_EQ(SaveDocument(FALSE, nullptr), 0);  // under its own name
   EXPECT_EQ(ReadFile(p), first);
+  // Channel C keeps no sensitivity; channel A does.
+  auto channelGroup = [&first](int index) {
+    size_t at = first.find("0100\r0101 " + std::to_string(index) + "\r");
+    return at == std::string::npos ? std::string() : first.substr(at, first.find("FFFF\r", at) - at);
+  };
+  EXPECT_NE(channelGroup(6).find("0141 "), std::string::npos);
+  EXPECT_EQ(channelGroup(6).find("\r0142 "), std::string::npos);
+  EXPECT_NE(channelGroup(4).find("\r0142 1\r"), std::string::npos);
   EXPECT_NE(first.find("2000\r2000 Importado\r2001 3\r"), std::string::npos);
   EXPECT_FALSE(fs::exists(docs / "TWTemp.TWX"));
+}
+
+// A document passed through another tool that changed its line ends opens
+// as it was, and the next save writes CR again.
+TEST_F(Documents, LineEndsOfLfOrCrLfReadAsCr) {
+  BuildExperiment();
+  if (HasFatalFailure()) return;
+  std::vector<DataValue> run = Replay(4, "Pasada #2");
+  fs::path p = docs / "convertido.TWX";
+  ASSERT_EQ(SaveDocument(FALSE, p.c_str()), 0);
+  const std::string original = ReadFile(p);
+  ASSERT_EQ(original.find('\n'), std::string::npos);
+  for (const char* end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(end[1] ? "CR LF" : "LF");
+    std::string converted;
+    for (char c : original) converted += c == '\r' ? std::string(end) : std::string(1, c);
+    WriteFile(p, converted);
+    ASSERT_EQ(NewDocument(FALSE), 0);
+    alerts.shown.clear();
+    ASSERT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(gChSetup[5].sensorID, 136);
+    EXPECT_STREQ(gChSetup[4].units, "mV");
+    EXPECT_EQ(gUserSamplePeriod, 20000u);
+    ASSERT_EQ(Calculations().size(), 1u);
+    EXPECT_STREQ(Calculations()[0].expression, "%A*2");
+    ExpectStoredData();
+    ASSERT_EQ(DataSetList().size(), 2u);
+    std::vector<DataValue> again = Replay(4, "Pasada #2");
+    ASSERT_EQ(again.size(), run.size());
+    for (size_t k = 0; k < run.size(); ++k) ASSERT_EQ(again[k].y, run[k].y) << k;
+    ASSERT_EQ(SaveDocument(FALSE, nullptr), 0);
+    EXPECT_EQ(ReadFile(p), original);
+  }
+  // A text block's line breaks count one byte each, in any of the forms.
+  for (const char* bytes : {"0A01 x\r\nuno\r\ndos\r\n0A02\r\n", "0A01 x\nuno\ndos\n0A02\n", "0A01 x\runo\rdos\r0A02\r"}) {
+    SCOPED_TRACE(bytes);
+    WriteFile(p, bytes);
+    int error = 0;
+    DocFile* f = DocFile::OpenForReading(p.string(), error);
+    ASSERT_TRUE(f);
+    SetDocFile(f);
+    std::string text;
+    EXPECT_EQ(ReadDocRecord(text), 0x0A01);
+    EXPECT_EQ(text, "x");
+    ASSERT_TRUE(ReadTextDocRecords(text, 7));
+    EXPECT_EQ(text, "uno\rdos");
+    EXPECT_EQ(ReadDocRecord(text), 0x0A02);
+    EXPECT_TRUE(text.empty());
+    delete f;
+  }
+  // An empty line stays a line of its own in every form.
+  for (const char* end : {"\r", "\n", "\r\n"}) {
+    SCOPED_TRACE(end[0] == '\n' ? "LF" : end[1] ? "CR LF" : "CR");
+    WriteFile(p, std::string("0A01 x") + end + end + "0A02" + end + "0A03" + end);
+    int error = 0;
+    DocFile* f = DocFile::OpenForReading(p.string(), error);
+    ASSERT_TRUE(f);
+    SetDocFile(f);
+    std::string text;
+    EXPECT_EQ(ReadDocRecord(text), 0x0A01);
+    EXPECT_EQ(ReadDocRecord(text), kDocEnd);  // a line shorter than a tag
+    EXPECT_EQ(ReadDocRecord(text), 0x0A02);
+    EXPECT_EQ(ReadDocRecord(text), 0x0A03);
+    delete f;
+  }
+}
+
+// Groups this program does not read yet (the notes with their text and
+// picture blocks, the calculator window, a graph, a display kind and a
+// group of some later version) and the calculator's records as a document
+// holds them: opened and saved again, the file is the same, byte for byte,
+// in each line-end form it may come in.
+TEST_F(Documents, GroupsNotReadComeBackInTheirPlaces) {
+  Connect(boxsim::HeronConfig{});
+  ASSERT_TRUE(PlugSensor(4, 128, 2));
+  ASSERT_TRUE(PlugSensor(5, 136, 2));
+  fs::path p = docs / "grupos.TWX";
+  ASSERT_EQ(SaveDocument(FALSE, p.c_str()), 0);
+  std::string doc = ReadFile(p);
+  auto insertBefore = [&doc](const std::string& at, const std::string& group) {
+    size_t pos = doc.find(at);
+    ASSERT_NE(pos, std::string::npos) << at;
+    doc.insert(pos, group);
+  };
+  const std::string later = "3000\r3001 de una versi\xF3n futura\rFFFF\r";
+  // The text holds a line "FFFF" and one longer than a record line; the
+  // picture's digits run straight into the group's end.
+  const std::string notes = "0200 820\r0201 10\r0202 20\r0203 300\r0204 200\r0205 1\r0501 160\r0502\r"
+                            "Notas\rFFFF\r" + std::string(140, 'n') + "\rfin\r" + std::string(4, ' ') +
+                            "\r0503 2\r0504 40\r0505 30\r0506 8\r0507 400\r0508 300\r0509 12\r050A\r"
+                            "0100090000DAFFFF\r";
+  const std::string graph = "0900 570\r0901 Gr\xE1" "fico\r0902 5\r0903 5\r0904 400\r0905 300\r0906 1\r"
+                            "0911 0\r0912 4\r0916 a\r09FF\r0F01 2\r0F02 1.500000\r1.000000 2.000000\rFFFF\r";
+  const std::string calculator = "0200 900\r0201 50\r0202 60\r0205 1\r0206 0\r0208 0\rFFFF\r";
+  const std::string meter = "0900 510\r0901 Medidor\r09FF\r0B01 3\rFFFF\r";
+  const std::string future = "0900 600\r0901 Otra clase\r09FF\rFFFF\r";
+  // The calculator's records: a postfix this program would write another
+  // way, a short name longer than its field, a record of a later version.
+  const std::string calcs = "0601 El doble\r0602 doble\r0603 V\r0604 %A*2\r0605 postfijo de otro\r"
+                            "0612 futuro\r06FF\r0601 Larga\r0602 nombremuylargo1234567\r0603 unidadesmuylargas\r"
+                            "0604 %B\r0605 %B\r06FF\r0611 1\r0610 El doble\r1001 viejo\r";
+  size_t experiment = doc.find("1000\r");
+  ASSERT_NE(experiment, std::string::npos);
+  size_t calcAt = doc.find("0611 0\r", experiment);
+  ASSERT_NE(calcAt, std::string::npos);
+  doc.replace(calcAt, 7, calcs);
+  insertBefore("1000\r", later);
+  insertBefore("0200 850\r", notes);
+  doc.insert(doc.size() - 5, graph + calculator + meter + future);  // before the final FFFF
+  WriteFile(p, doc);
+
+  for (const char* end : {"\r", "\r\n", "\n"}) {
+    SCOPED_TRACE(end[0] == '\n' ? "LF" : end[1] ? "CR LF" : "CR");
+    std::string form;
+    for (char c : doc) form += c == '\r' ? std::string(end) : std::string(1, c);
+    WriteFile(p, form);
+    ASSERT_EQ(NewDocument(FALSE), 0);
+    alerts.shown.clear();
+    ASSERT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(gChSetup[5].sensorID, 136);  // what follows the kept groups is read
+    ASSERT_EQ(Calculations().size(), 2u);
+    EXPECT_STREQ(Calculations()[0].expression, "%A*2");
+    EXPECT_EQ(gCalculatorRpnMode, TRUE);
+    ASSERT_EQ(SaveDocument(FALSE, nullptr), 0);
+    EXPECT_EQ(ReadFile(p), doc);
+  }
+
+  // A damaged document that fails to open leaves the kept groups as well.
+  fs::path bad = docs / "roto.TWX";
+  WriteFile(bad, "0000\rFFFF\r0200 820\r0501 9000\r0502\rcorto\r");
+  EXPECT_EQ(OpenDocument(FALSE, bad.c_str()), 1);
+  ASSERT_EQ(SaveDocument(FALSE, nullptr), 0);
+  EXPECT_EQ(ReadFile(p), doc);
+
+  // Calculations changed: their records are the program's own again, and
+  // every group stays.
+  Calculations().pop_back();
+  ASSERT_EQ(SaveDocument(FALSE, nullptr), 0);
+  std::string saved = ReadFile(p);
+  EXPECT_EQ(saved.find("postfijo de otro"), std::string::npos);
+  EXPECT_NE(saved.find("0604 %A*2\r0605 "), std::string::npos);
+  for (const std::string* g : {&later, &notes, &graph, &calculator, &meter, &future})
+    EXPECT_NE(saved.find(*g), std::string::npos) << g->substr(0, 8);
+  EXPECT_NE(saved.find("0200 777"), std::string::npos);
+  EXPECT_LT(saved.find("0200 777"), saved.find(notes));
+  EXPECT_LT(saved.find(notes), saved.find("0200 850"));
+  // A new experiment has none of them.
+  ASSERT_EQ(NewDocument(FALSE), 0);
+  ASSERT_EQ(SaveDocument(FALSE, p.c_str()), 0);
+  saved = ReadFile(p);
+  EXPECT_EQ(saved.find("0200 820"), std::string::npos);
+  EXPECT_EQ(saved.find("3000"), std::string::npos);
+  EXPECT_EQ(saved.find("1001"), std::string::npos);
 }
 
 TEST_F(Documents, AccentsAreWindows1252InTheFileAndLongValuesStayInTheirLines) {
@@ -361,7 +525,9 @@ TEST_F(Documents, ADamagedDocumentLeavesTheExperimentAsItWas) {
   size_t value = stored + 7;
   const std::pair<const char*, std::string> damaged[] = {
       {"roto.TWX", good.substr(0, good.find("0810") + 300)},
-      {"valor.TWX", good.substr(0, value) + "0.000000 x" + good.substr(good.find('\r', value))}};
+      {"valor.TWX", good.substr(0, value) + "0.000000 x" + good.substr(good.find('\r', value))},
+      // A notes text longer than the rest of the file.
+      {"notas.TWX", good.substr(0, good.size() - 5) + "0200 820\r0501 5000\r0502\rcorto\rFFFF\rFFFF\r"}};
   for (const auto& [name, bytes] : damaged) {
     SCOPED_TRACE(name);
     alerts.shown.clear();
@@ -501,6 +667,58 @@ TEST_F(Documents, TheBoxItIsOpenedWithIsRespected) {
   bool sawPeriod = false;
   for (auto& a : alerts.shown) sawPeriod |= a.params[0] == GetIndString(214, 21409);
   EXPECT_TRUE(sawPeriod);
+}
+
+// What the reader makes of records from older, newer and foreign writers.
+TEST_F(Documents, OlderNewerAndForeignRecords) {
+  Connect(boxsim::HeronConfig{});
+  auto keyboardCaches = [] {
+    std::vector<DataCache*> out;
+    for (DataCache* c = FirstDataCache(); c; c = c->Next())
+      if (c->Type() == kCacheKeyboard) out.push_back(c);
+    return out;
+  };
+  const struct Case {
+    const char* name;
+    std::string doc;
+    std::vector<int16_t> alerts;  // of group 214, in order
+    std::function<void()> check;
+  } cases[] = {
+      {"older version", "0000\r0001 1.9.0\rFFFF\rFFFF\r", {21404}, nullptr},
+      {"newer version", "0000\r0001 3.0.1b2\rFFFF\rFFFF\r", {21405}, nullptr},
+      {"same major version", "0000\r0001 2.0.0d1\rFFFF\rFFFF\r", {}, nullptr},
+      {"another script", "0000\r0001 2.3.4\r0002 1\rFFFF\rFFFF\r", {21406}, nullptr},
+      {"blanks in a measurement name",
+       "0100\r0101 4\r0102 148\r0141 Voltage Sensor\r0148  Mi Voltaje  x\rFFFF\rFFFF\r", {},
+       [] { EXPECT_STREQ(gChSetup[4].measurementName, "MiVoltajex"); }},
+      {"older keyboard count",
+       "0700\r0701 Fuerza\r0702 N\r0703 2\r0704 5\r0.500000 1.000000\r1.000000 2.000000\r"
+       "0705 B\r0704 1\r3.000000 4.000000\rFFFF\rFFFF\r",
+       {},
+       [&] {
+         EXPECT_STREQ(gKeyboardName, "Fuerza");
+         std::vector<DataCache*> caches = keyboardCaches();
+         ASSERT_EQ(caches.size(), 2u);
+         EXPECT_STREQ(caches[0]->DataSetName(), "");
+         EXPECT_EQ(caches[0]->NumValues(), 2);
+         EXPECT_STREQ(caches[1]->DataSetName(), "B");
+         ASSERT_EQ(caches[1]->NumValues(), 1);
+         EXPECT_EQ(Values(caches[1])[0].y, 4.0f);
+       }},
+  };
+  fs::path p = docs / "ajeno.TWX";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(p, c.doc);
+    alerts.shown.clear();
+    ASSERT_EQ(OpenDocument(FALSE, p.c_str()), 0);
+    std::vector<std::string> want, got;
+    for (int16_t id : c.alerts) want.push_back(GetIndString(214, id));
+    for (const auto& a : alerts.shown) got.push_back(std::to_string(a.templateId) + " " + a.params[0]);
+    for (std::string& w : want) w = "214 " + w;
+    EXPECT_EQ(got, want);
+    if (c.check) c.check();
+  }
 }
 
 TEST_F(Documents, UnsavedChangesAreSavedDroppedOrKeptAsTheUserSays) {

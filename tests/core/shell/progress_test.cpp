@@ -58,7 +58,33 @@ TEST_F(ProgressTest, OpensLateOnlyWhenMoreThanHalfRemains) {
   ProgressDisplay(kProgressEnd, 0, "");
   EXPECT_EQ(rec.closes, 1);
   EXPECT_EQ(ProgressPercentShown(), -1);
-  EXPECT_EQ(rec.pumps, 4);  // every report lets messages run
+  // Messages ran at 200 ms (100 ms since the start), when the window
+  // opened and when the bar moved, not at 450 ms.
+  EXPECT_EQ(rec.pumps, 3);
+}
+
+// Pending messages run a few times a second however often an operation
+// reports: a save reports once per record.
+TEST_F(ProgressTest, MessagesRunOnAClockNotAtEveryReport) {
+  rec.canOpen = false;
+  ProgressDisplay(kProgressBegin, 100000, "Escribiendo: x");
+  for (int ms = 1; ms <= 1000; ++ms) {
+    AdvanceManualClock(1);
+    for (int r = 0; r < 50; ++r) ProgressDisplay(kProgressReport, 100000 - ms * 50 - r, nullptr);
+  }
+  EXPECT_EQ(rec.pumps, 10);  // every 100 ms
+  // Few reports that each move far are each looked at on the clock.
+  AdvanceManualClock(99);
+  ProgressDisplay(kProgressReport, 30000, nullptr);
+  EXPECT_EQ(rec.pumps, 10);
+  AdvanceManualClock(1);
+  ProgressDisplay(kProgressReport, 20000, nullptr);
+  EXPECT_EQ(rec.pumps, 11);
+  // Many small reports: the clock is looked at within 32 of them.
+  AdvanceManualClock(100);
+  for (int r = 1; r <= 32; ++r) ProgressDisplay(kProgressReport, 20000 - r, nullptr);
+  EXPECT_EQ(rec.pumps, 12);
+  ProgressDisplay(kProgressEnd, 0, nullptr);
 }
 
 TEST_F(ProgressTest, ReportsWithoutTextShowTheTextTheOperationBeganWith) {

@@ -25,6 +25,15 @@ TEST(GetIndString, AddressesByGroupAndIndex) {
       {215, 215, "Serial and Parallel port error messages:"},
       {0, 2, "No se encontró el archivo"},            // file-error reasons 1..88
       {0, 14, ""},                                    // a reason with no string
+      // the further file-error reasons: seven texts, 13101 on, in order
+      {131, 1, "Incapaz de abrir el archivo especificado"},
+      {131, 2, "Incapaz de crear el archivo expecificado"},
+      {131, 3, "Incapaz de cerrar el archivo especificado"},
+      {131, 4, "Number of bytes read does not match expected value"},
+      {131, 5, "Number of bytes written does not match expected value"},
+      {131, 6, "An error occurred during a file seek"},
+      {131, 7, "No es válido el nombre de archivo al cual se especificó guardar."},
+      {131, 8, ""},
       {999, 99, ""},                                  // missing strings are empty
       {151, 0, "SRB is being processed"},             // 15100
       {150, 100, ""},                                 // string 100 (none), not 15100

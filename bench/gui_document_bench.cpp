@@ -1,0 +1,114 @@
+// Guardar + Revertir of a document holding a full 800000-byte run, as the
+// program does them: the main window with its setup window on screen (the
+// offscreen platform), the Qt progress window and message pumping, against
+// a plain copy of the same file.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <filesystem>
+
+#include "data/data_cache.h"
+#include "data/data_set.h"
+#include "acquisition/run.h"
+#include "document/document.h"
+#include "gui/display_kinds.h"
+#include "gui/document_commands.h"
+#include "gui/experiment_commands.h"
+#include "gui/main_window.h"
+#include "gui/qt_seams.h"
+#include "gui/setup_window.h"
+#include "platform/temp_files.h"
+#include "setup/ch_setup.h"
+#include "setup/sensor_catalogue.h"
+#include "draw/drawing_objects.h"
+#include "shell/app_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Program {
+  fs::path dir = fs::temp_directory_path() / ("tarnwick-guidocbench-" + std::to_string(::getpid()));
+  fs::path doc = dir / "grande.TWX";
+  fs::path copy = dir / "copia.TWX";
+  MainWindow* window = nullptr;
+
+  Program() {
+    fs::create_directories(dir / "tmp");
+    SetTempDirectory((dir / "tmp").string());
+    ResetAppState();
+    CreateDrawingObjects();
+    InstallQtSeams();
+    InitChannelRecords();
+    InitDataCaches();
+    FindStartupSensors();
+    window = new MainWindow;
+    SetAlertOwner(window);
+    InstallExperimentCommands(*window);
+    InstallDocumentCommands(*window);
+    InstallDisplays(*window);
+    InstallSetupWindow(*window);
+    NewDocument(FALSE);
+    window->show();
+    QCoreApplication::processEvents();
+    for (int c = 4; c <= 6; ++c) PlugSensor(c, 128, 2);
+    SampleState s;
+    s.basePeriod = 4;
+    s.periodMultiplier = 25;
+    s.analogMask = 0x1F;
+    DataSet* data = NewDataSet("Pasada #1", 1, &s, static_cast<long>(kMaxBlockBytes));
+    uint8_t* p = data->Position();
+    long records = static_cast<long>(kMaxBlockBytes) / 11;
+    for (long i = 0; i < records; ++i) {
+      p[0] = 0x1F;
+      for (int b = 1; b < 11; ++b) p[b] = static_cast<uint8_t>(i * 7 + b);
+      p += 11;
+    }
+    data->Advance(records * 11);
+    data->Write();
+    AddRecordedRun({data->Name(), 1, data->FileNumber()});
+    delete data;
+    // The document is the saved file: Guardar writes it again, Revertir reads it.
+    SaveDocument(FALSE, doc.c_str());
+    OpenDocument(FALSE, doc.c_str());
+  }
+  ~Program() {
+    NewDocument(FALSE);
+    delete window;
+    SetTempDirectory("");
+    fs::remove_all(dir);
+  }
+};
+
+Program* gProgram = nullptr;
+
+void BM_GuardarRevertir(benchmark::State& state) {
+  for (auto _ : state) {
+    SaveDocument(FALSE, nullptr);
+    RevertDocument();
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(gProgram->doc));
+  state.counters["runs"] = static_cast<double>(DataSetList().size());
+}
+BENCHMARK(BM_GuardarRevertir)->Unit(benchmark::kMillisecond);
+
+void BM_PlainCopy(benchmark::State& state) {
+  for (auto _ : state) fs::copy_file(gProgram->doc, gProgram->copy, fs::copy_options::overwrite_existing);
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  Program program;
+  gProgram = &program;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  gProgram = nullptr;
+  return 0;
+}
