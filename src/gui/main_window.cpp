@@ -119,6 +119,7 @@ MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
   BuildMenus(menus_);
   // The desktop session ending: offer to save, but never hold the end up.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+    EndRunForFileCommand();
     if (!gDocDirty) return;
     std::string name = LoadResourceString(12814);
     if (ErrorAlert(301, name.c_str()) == 1 && saveDocument) saveDocument();
@@ -226,8 +227,18 @@ QMenu* MainWindow::Popup(int index) const {
 bool MainWindow::DoCommand(int id) {
   auto it = handlers_.find(id);
   if (it == handlers_.end()) return false;
+  if (id >= kFirstFileCommand && id <= kLastFileCommand) EndRunForFileCommand();
   it->second();
   return true;
+}
+
+// A File command acts on the experiment as it is at rest: a run in
+// progress ends first and joins the document, and the output stops.
+void MainWindow::EndRunForFileCommand() {
+  if (gRunUi.stopAnalogOutput) gRunUi.stopAnalogOutput();
+  if (!gSampling) return;
+  StopExperiment();
+  SamplingChanged();
 }
 
 void MainWindow::SamplingChanged() {
@@ -261,6 +272,8 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Closed from its frame as by "Salir": the run is kept before the question.
+  EndRunForFileCommand();
   gDone = TRUE;
   if (gDocDirty) {
     std::string name = LoadResourceString(12814);

@@ -50,6 +50,10 @@ class MainWindow : public QMainWindow {
   // Greyed items (Edit commands, displays) are enabled by the windows.
   void SetCommandEnabled(int id, bool enabled);
 
+  // The File menu's ids: each ends a run in progress before it acts.
+  static constexpr int kFirstFileCommand = 12900, kLastFileCommand = 12999;
+  void EndRunForFileCommand();
+
   // Starts or stops the idle-time cycle after gSampling changed.
   void SamplingChanged();
 
