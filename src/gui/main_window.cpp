@@ -13,6 +13,7 @@
 #include <QShortcut>
 
 #include "acquisition/run.h"
+#include "document/document.h"
 #include "drivers/signal_interface.h"
 #include "gui/icons.h"
 #include "gui/panel_window.h"
@@ -25,10 +26,18 @@
 #include "shell/app_state.h"
 #include "shell/drawing_objects.h"
 #include "shell/strings.h"
+#include "shell/text_encoding.h"
 
 namespace {
 
 MainWindow* gPatriarch = nullptr;
+
+// Alert 301 about the document open now, by the name its file has.
+int16_t AskToSave() {
+  std::string name = gDocName[0] ? Utf8ToCp1252(gDocName).value_or(gDocName)
+                                 : LoadResourceString(12814);  // "sntítulo.TWX"
+  return ErrorAlert(301, name.c_str());
+}
 
 
 // The About box closes on its button or any mouse click.
@@ -118,12 +127,7 @@ MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
   gIndexBM = 0;
   BuildMenus(menus_);
   // The desktop session ending: offer to save, but never hold the end up.
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-    EndRunForFileCommand();
-    if (!gDocDirty) return;
-    std::string name = LoadResourceString(12814);
-    if (ErrorAlert(301, name.c_str()) == 1 && saveDocument) saveDocument();
-  });
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { SessionEnding(); });
   idle_.setInterval(0);
   connect(&idle_, &QTimer::timeout, this, &MainWindow::IdleCycle);
 
@@ -241,6 +245,11 @@ void MainWindow::EndRunForFileCommand() {
   SamplingChanged();
 }
 
+void MainWindow::SessionEnding() {
+  EndRunForFileCommand();
+  if (gDocDirty && AskToSave() == 1 && saveDocument) saveDocument();
+}
+
 void MainWindow::SamplingChanged() {
   if (gSampling && !idle_.isActive()) idle_.start();
   if (!gSampling) idle_.stop();
@@ -276,8 +285,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   EndRunForFileCommand();
   gDone = TRUE;
   if (gDocDirty) {
-    std::string name = LoadResourceString(12814);
-    switch (ErrorAlert(301, name.c_str())) {
+    switch (AskToSave()) {
       case 1:
         // Without a way to save yet, saving cannot succeed: stay open.
         if (!saveDocument || saveDocument() != 0) gDone = FALSE;

@@ -53,6 +53,8 @@ class MainWindow : public QMainWindow {
   // The File menu's ids: each ends a run in progress before it acts.
   static constexpr int kFirstFileCommand = 12900, kLastFileCommand = 12999;
   void EndRunForFileCommand();
+  // The desktop session ends: offer to save, but never hold the end up.
+  void SessionEnding();
 
   // Starts or stops the idle-time cycle after gSampling changed.
   void SamplingChanged();

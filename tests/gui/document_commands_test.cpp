@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
@@ -95,6 +97,29 @@ class DocumentCommandsTest : public QObject {
     QCOMPARE(gChSetup[4].sensorID, int16_t(146));
     QCOMPARE(QString::fromStdString(Cp1252ToUtf8(gChSetup[4].measurementName)), QString::fromUtf8("Presión"));
     QCOMPARE(QString::fromUtf8(gDocName), QString::fromUtf8("presión.TWX"));
+
+    // The save questions name the document open now.
+    gDocDirty = TRUE;
+    QStringList asked;
+    auto askedAbout = [&asked] {
+      QTimer::singleShot(0, [&asked] {
+        QWidget* alert = QApplication::activeModalWidget();
+        QVERIFY(alert);
+        QStringList texts;
+        for (auto* l : alert->findChildren<QLabel*>()) texts << l->text();
+        asked << alert->objectName() + ": " + texts.join(" ");
+        QTest::mouseClick(alert->findChild<QPushButton*>("2"), Qt::LeftButton);  // "Cancelar"
+      });
+    };
+    askedAbout();
+    QVERIFY(!window_->close());
+    askedAbout();
+    window_->SessionEnding();
+    QCOMPARE(asked.size(), 2);
+    for (const QString& a : asked) {
+      QVERIFY2(a.startsWith("alert301: "), qPrintable(a));
+      QVERIFY2(a.contains(QString::fromUtf8("\"presión.TWX\"")), qPrintable(a));
+    }
   }
 
  private:
