@@ -1,12 +1,14 @@
 #include "gui/startup.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QProcess>
 #include <QScreen>
 #include <cstdio>
+#include <cstring>
 
 #include "acquisition/data_cache.h"
 #include "acquisition/run.h"
@@ -28,6 +30,53 @@
 #include "setup/ch_setup.h"
 #include "setup/sensor_catalogue.h"
 #include "shell/menu_resource.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: tarnwick [options] [DOCUMENT.TWX]\n"
+    "  --port DEV        look for a box on DEV (may be given more than once)\n"
+    "  --simulate MODEL  start a simulated box of MODEL and look there first\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "Qt's own options (-platform NAME, -style NAME...) are taken as well.\n";
+
+}  // namespace
+
+int ParseCommandLine(const QStringList& arguments, StartupOptions& options) {
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  QCommandLineOption port("port", "", "DEV"), simulate("simulate", "", "MODEL");
+  QCommandLineOption help("help"), version("version");
+  parser.addOptions({port, simulate, help, version});
+  parser.addPositionalArgument("document", "");
+  if (!parser.parse(arguments)) {
+    std::fprintf(stderr, "tarnwick: %s\n%s", parser.errorText().toLocal8Bit().constData(), kUsage);
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (parser.isSet(version)) {
+    std::printf("Tarnwick %s\n", TARNWICK_VERSION);
+    return 0;
+  }
+  options.ports = parser.values(port);
+  if (parser.isSet(simulate)) options.simulateModel = parser.value(simulate);
+  // The command line names one document; a name the shell split at its
+  // blanks is put back together.
+  options.document = parser.positionalArguments().join(' ');
+  return -1;
+}
+
+bool AsksForHelpOrVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--")) break;
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "--version")) return true;
+  }
+  return false;
+}
 
 TemplateDialog* ShowSplash() {
   DialogTemplate tpl;
