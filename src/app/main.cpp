@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The application object has taken Qt's own options; the rest are ours.
   if (int code = ParseCommandLine(QApplication::arguments(), options); code >= 0) return code;
+  HandleQuitSignals();
   // Qt takes the user's locale for the C library; the program's numbers
   // always use ".", so the C library's numeric conventions stay "C".
   std::setlocale(LC_NUMERIC, "C");
@@ -34,8 +35,10 @@ int main(int argc, char** argv) {
 
   auto window = InitApplication(options);
   if (!window) return 1;
-  if (!options.document.isEmpty()) OpenDocument(FALSE, options.document.toLocal8Bit().constData());
-  int code = app.exec();
+  if (!options.document.isEmpty() && QuitCode() < 0)
+    OpenDocument(FALSE, options.document.toLocal8Bit().constData());
+  // A signal during start-up or the opening is answered here.
+  int code = QuitCode() >= 0 ? QuitCode() : app.exec();
   window.reset();
   ShutdownApplication();
   return code;

@@ -7,6 +7,11 @@
 #include <QPalette>
 #include <QProcess>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 
@@ -77,6 +82,48 @@ bool AsksForHelpOrVersion(int argc, char** argv) {
   }
   return false;
 }
+
+namespace {
+
+// The handler only writes a byte; the event loop reads it and quits.
+int gSignalPipe[2] = {-1, -1};
+int gQuitCode = -1;
+
+extern "C" void OnQuitSignal(int signal) {
+  int saved = errno;
+  unsigned char byte = static_cast<unsigned char>(signal);
+  ssize_t written = write(gSignalPipe[1], &byte, 1);
+  (void)written;
+  errno = saved;
+}
+
+void QuitOnSignal(int signal) {
+  gQuitCode = 128 + signal;
+  // Every event loop ends, the nested ones of open dialogs too, so nothing
+  // waits for an answer; main() then shuts down as after "Salir".
+  QCoreApplication::exit(gQuitCode);
+  if (MainWindow* w = Patriarch()) w->EndRunForFileCommand();
+}
+
+}  // namespace
+
+void HandleQuitSignals() {
+  if (gSignalPipe[0] >= 0) return;
+  if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    unsigned char byte = 0;
+    if (read(gSignalPipe[0], &byte, 1) == 1) QuitOnSignal(byte);
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  // A second signal while the quit is under way ends the program at once.
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int QuitCode() { return gQuitCode; }
 
 TemplateDialog* ShowSplash() {
   DialogTemplate tpl;

@@ -22,6 +22,13 @@ int ParseCommandLine(const QStringList& arguments, StartupOptions& options);
 // window system.
 bool AsksForHelpOrVersion(int argc, char** argv);
 
+// SIGTERM, SIGINT and SIGHUP (the desktop logging out, Ctrl+C) end the
+// program through its orderly quit: the run in progress stops and every
+// run's temporary file goes, without a question nobody may be there to
+// answer. QuitCode() is -1, or the exit code once such a signal came.
+void HandleQuitSignals();
+int QuitCode();
+
 // The start-up picture (dialog 130) with the version text, centred on the
 // screen, shown without waiting.
 TemplateDialog* ShowSplash();

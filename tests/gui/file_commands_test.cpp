@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <filesystem>
 
 #include "acquisition/data_set.h"
@@ -149,6 +150,22 @@ class FileCommandsTest : public QObject {
       QCOMPARE(answers.seen, QStringList{c.asked});
       QVERIFY(window_->isVisible());
     }
+  }
+
+  // A signal while recording: the run ends and is kept until the program's
+  // shutdown, which takes its temporary file away with the others.
+  void aSignalWhileRecordingEndsTheRunFirst() {
+    HandleQuitSignals();
+    Record();
+    ::raise(SIGTERM);
+    QTRY_VERIFY(!gSampling);
+    QCOMPARE(QuitCode(), 128 + SIGTERM);
+    QCOMPARE(DataSetList().size(), size_t(1));
+    QVERIFY(fs::exists(TempFileName("TWX", DataSetList()[0].fileNumber)));
+    window_.reset();
+    ShutdownApplication();
+    QVERIFY(fs::is_empty(dir_ / "tmp"));
+    init();  // for cleanup()
   }
 
  private:

@@ -106,6 +106,29 @@ class ProgramTest : public QObject {
     program.waitForFinished(5000);
   }
 
+  // The desktop logging out, a kill or Ctrl+C: the program ends as after
+  // "Salir", and no run's temporary file stays behind.
+  void aSignalEndsTheProgramInOrder_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+  }
+  void aSignalEndsTheProgramInOrder() {
+    QFETCH(int, signal);
+    QProcess program;
+    Start(program, {"-platform", "offscreen", QString::fromStdString(document_.string())});
+    QVERIFY(WaitForRuns(2));
+    QTest::qWait(300);  // into the event loop
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    bool ended = program.waitForFinished(15000);
+    if (!ended) program.kill();
+    QVERIFY(ended);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + signal);
+    QCOMPARE(TempFilesIn(dir_ / "run"), QStringList{});
+  }
+
   void versionNeedsNoWindowSystem() {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
