@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "drivers/interface_search.h"
 #include "gui/custom_controls.h"
 #include "gui/qt_text.h"
 #include "gui/template_dialog.h"
@@ -205,6 +206,9 @@ int QtInterfaceChooserSink::Choose(int16_t& selected, bool cancelEnabled) {
   dialog.setObjectName("chooser143");
   // Model types 1..4 and their buttons.
   const int buttons[] = {0, 14306, 14308, 14307, 14309};
+  // A model this program cannot make is shown but cannot be chosen.
+  for (int16_t type = 1; type <= 4; ++type)
+    if (QWidget* b = dialog.Item(buttons[type])) b->setEnabled(InterfaceModelBuilt(type));
   if (selected >= 1 && selected <= 4)
     if (auto* b = qobject_cast<QAbstractButton*>(dialog.Item(buttons[selected])))
       b->setChecked(true);

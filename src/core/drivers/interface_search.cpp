@@ -45,6 +45,8 @@ void RegisterInterfaceModel(int16_t type, InterfaceFactory factory) {
 
 void ClearInterfaceModels() { Models().clear(); }
 
+bool InterfaceModelBuilt(int16_t type) { return Models().count(type) != 0; }
+
 SignalInterface* MakeInterface(int16_t type) {
   auto it = Models().find(type);
   if (it == Models().end()) return nullptr;
@@ -93,7 +95,18 @@ SignalInterface* GetInterface() {
 }
 
 SignalInterface* ChooseInterface(SignalInterface* current, Boolean* unchanged) {
-  int16_t selected = current ? current->GetType() : static_cast<int16_t>(kEgret);
+  // With nothing to go by, the first model of the search that this
+  // program can make, so that the choice always gives an interface.
+  int16_t selected = kEgret;
+  if (current) {
+    selected = current->GetType();
+  } else {
+    for (int16_t type : {kEgret, kKite, kHeron, kWren})
+      if (InterfaceModelBuilt(type)) {
+        selected = type;
+        break;
+      }
+  }
   int result = InterfaceChooser().Choose(selected, current != nullptr);
   if (result == 0) {
     ErrorAlert(203, 20303);

@@ -12,6 +12,7 @@ using InterfaceFactory = std::function<SignalInterface*()>;
 void RegisterInterfaceModel(int16_t type, InterfaceFactory factory);
 void ClearInterfaceModels();
 SignalInterface* MakeInterface(int16_t type);
+bool InterfaceModelBuilt(int16_t type);
 
 // The SCSI adapter's name shown by the interface alert.
 extern std::string gAdapterName;
