@@ -37,14 +37,14 @@ struct Answers {
   std::map<QString, int> buttons;
   QString path;
   QTimer timer;
-  QWidget* last = nullptr;
 
   Answers() {
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [this] {
       QWidget* modal = QApplication::activeModalWidget();
-      if (!modal || modal == last) return;
-      last = modal;
+      // Marked, not remembered: the next dialog may take the same address.
+      if (!modal || modal->property("answered").toBool()) return;
+      modal->setProperty("answered", true);
       if (auto* d = qobject_cast<QFileDialog*>(modal)) {
         seen << "file";
         if (path.isEmpty()) {

@@ -166,7 +166,6 @@ class StartupTest : public QObject {
     for (const Case& c : cases) {
       gDocDirty = c.documentAnswer ? TRUE : FALSE;
       QStringList seen;
-      QWidget* last = nullptr;
       QTimer watcher;
       watcher.setInterval(10);
       connect(&watcher, &QTimer::timeout, [&] {
@@ -174,8 +173,8 @@ class StartupTest : public QObject {
           if (w->isVisible() && w->objectName() == "progress133" && !seen.contains("progress133"))
             seen << "progress133";
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == last || modal->objectName() == "progress133") return;
-        last = modal;
+        if (!modal || modal->property("answered").toBool() || modal->objectName() == "progress133") return;
+        modal->setProperty("answered", true);
         seen << modal->objectName();
         int answer = modal->objectName() == "alert301" ? c.documentAnswer : c.chooserAnswer;
         if (modal->objectName() == "chooser143" && !modal->findChild<QAbstractButton*>("14307")->isChecked())
