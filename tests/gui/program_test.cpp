@@ -1,6 +1,7 @@
 // The program binary as a user starts it: its command line next to Qt's own
 // options, a document named there, and its end on a signal.
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 #include <filesystem>
 #include <signal.h>
@@ -100,32 +101,93 @@ class ProgramTest : public QObject {
   void theDocumentOpensWithQtOptionsAround() {
     QProcess program;
     Start(program, {QString::fromStdString(document_.string()), "-platform", "offscreen", "-style",
-                    "fusion"});
-    QVERIFY(WaitForRuns(2));
+                    "fusion"}, "run");
+    QVERIFY(WaitForRuns("run", 2));
     program.kill();
     program.waitForFinished(5000);
   }
 
   // The desktop logging out, a kill or Ctrl+C: the program ends as after
-  // "Salir", and no run's temporary file stays behind.
-  void aSignalEndsTheProgramInOrder_data() {
-    QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGINT") << SIGINT;
-    QTest::newRow("SIGHUP") << SIGHUP;
-  }
+  // "Salir", and no run's temporary file stays behind. One program per
+  // signal, side by side.
   void aSignalEndsTheProgramInOrder() {
-    QFETCH(int, signal);
-    QProcess program;
-    Start(program, {"-platform", "offscreen", QString::fromStdString(document_.string())});
-    QVERIFY(WaitForRuns(2));
+    const std::pair<int, QString> bySignal[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+    std::vector<std::unique_ptr<QProcess>> programs;
+    for (const auto& [signal, name] : bySignal) {
+      programs.push_back(std::make_unique<QProcess>());
+      Start(*programs.back(), {"-platform", "offscreen", QString::fromStdString(document_.string())}, name);
+    }
+    for (const auto& [signal, name] : bySignal) QVERIFY2(WaitForRuns(name, 2), qPrintable(name));
     QTest::qWait(300);  // into the event loop
-    ::kill(static_cast<pid_t>(program.processId()), signal);
+    for (size_t i = 0; i < programs.size(); ++i)
+      ::kill(static_cast<pid_t>(programs[i]->processId()), bySignal[i].first);
+    for (size_t i = 0; i < programs.size(); ++i) {
+      QProcess& program = *programs[i];
+      bool ended = program.waitForFinished(15000);
+      if (!ended) program.kill();
+      QVERIFY2(ended, qPrintable(bySignal[i].second));
+      QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(program.exitCode(), 128 + bySignal[i].first);
+      QCOMPARE(TempFilesIn(dir_ / bySignal[i].second.toStdString()), QStringList{});
+    }
+  }
+
+  // On a real X server, with keys as a user types them: Alt+R and Alt+.
+  // record a third run, Alt+R starts a fourth, and SIGTERM comes while it
+  // is being recorded.
+  void aSignalWhileRecording() {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+      QSKIP("needs Xvfb and xdotool");
+    // A display of our own: one that no other server holds.
+    QProcess xserver;
+    QString display;
+    for (int n = 200 + QCoreApplication::applicationPid() % 500, tries = 0; tries < 20; ++n, ++tries) {
+      QString candidate = QString(":%1").arg(n);
+      QString socket = "/tmp/.X11-unix/X" + QString::number(n);
+      if (fs::exists(socket.toStdString()) || fs::exists(("/tmp/.X" + QString::number(n) + "-lock").toStdString()))
+        continue;
+      xserver.start("Xvfb", {candidate, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+      if (!xserver.waitForStarted(5000)) continue;
+      for (int i = 0; i < 100 && xserver.state() == QProcess::Running && !fs::exists(socket.toStdString()); ++i)
+        QTest::qWait(50);
+      if (xserver.state() == QProcess::Running && fs::exists(socket.toStdString())) {
+        display = candidate;
+        break;
+      }
+      xserver.kill();
+      xserver.waitForFinished(2000);
+    }
+    QVERIFY(!display.isEmpty());
+    QProcess program;
+    Start(program, {"-platform", "xcb", QString::fromStdString(document_.string())}, "run", display);
+    QVERIFY(WaitForRuns("run", 2));
+    auto xdotool = [&display](QStringList args) {
+      QProcess x;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("DISPLAY", display);
+      x.setProcessEnvironment(env);
+      x.start("xdotool", args);
+      x.waitForFinished(10000);
+      return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
+    };
+    QString window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Tarnwick - "}).section('\n', 0, 0);
+    QVERIFY(!window.isEmpty());
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "alt+r"});
+    QTest::qWait(600);
+    xdotool({"key", "alt+period"});
+    QVERIFY(WaitForRuns("run", 3));
+    xdotool({"key", "alt+r"});
+    QTest::qWait(600);
+    QCOMPARE(TempFilesIn(dir_ / "run").filter(".TMP").size(), 3);  // the fourth is in memory
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     bool ended = program.waitForFinished(15000);
     if (!ended) program.kill();
+    xserver.terminate();
+    xserver.waitForFinished(5000);
     QVERIFY(ended);
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 128 + signal);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
     QCOMPARE(TempFilesIn(dir_ / "run"), QStringList{});
   }
 
@@ -145,12 +207,15 @@ class ProgramTest : public QObject {
  private:
   // The program with a simulated box and its own temporary folder, on the
   // platform its command line names.
-  void Start(QProcess& program, QStringList args) {
-    fs::remove_all(dir_ / "run");
-    fs::create_directories(dir_ / "run");
+  // `runDir`: the program's temporary folder, under the test's own.
+  void Start(QProcess& program, QStringList args, const QString& runDir, const QString& display = {}) {
+    fs::path tmp = dir_ / runDir.toStdString();
+    fs::remove_all(tmp);
+    fs::create_directories(tmp);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM");
-    env.insert("TMPDIR", QString::fromStdString((dir_ / "run").string()));
+    if (!display.isEmpty()) env.insert("DISPLAY", display);
+    env.insert("TMPDIR", QString::fromStdString(tmp.string()));
     env.insert("TARNWICK_BOXSIM", TARNWICK_BOXSIM_EXE);
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -158,12 +223,13 @@ class ProgramTest : public QObject {
     program.start(TARNWICK_EXE, args);
     QVERIFY(program.waitForStarted(5000));
   }
-  bool WaitForRuns(int runs) {
+  bool WaitForRuns(const QString& runDir, int runs) {
+    fs::path tmp = dir_ / runDir.toStdString();
     for (int i = 0; i < 300; ++i) {
-      if (TempFilesIn(dir_ / "run").filter(".TMP").size() >= runs) return true;
+      if (TempFilesIn(tmp).filter(".TMP").size() >= runs) return true;
       QTest::qWait(50);
     }
-    qWarning() << "temporary files:" << TempFilesIn(dir_ / "run");
+    qWarning() << "temporary files:" << TempFilesIn(tmp);
     return false;
   }
   fs::path dir_, document_;
