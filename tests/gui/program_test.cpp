@@ -132,6 +132,25 @@ class ProgramTest : public QObject {
     }
   }
 
+  // With no box, start-up asks what to do; the end of the session does
+  // not wait for that answer.
+  void aSignalDuringStartupsQuestion() {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    fs::create_directories(dir_ / "nobox");
+    env.insert("TMPDIR", QString::fromStdString((dir_ / "nobox").string()));
+    program.setProcessEnvironment(env);
+    program.start(TARNWICK_EXE, {"-platform", "offscreen", "--port", "/dev/tarnwick-no-such-port"});
+    QVERIFY(program.waitForStarted(5000));
+    QTest::qWait(2500);  // by now the search has given up: alert 200 is up
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    bool ended = program.waitForFinished(15000);
+    if (!ended) program.kill();
+    QVERIFY(ended);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+  }
+
   // On a real X server, with keys as a user types them: Alt+R and Alt+.
   // record a third run, Alt+R starts a fourth, and SIGTERM comes while it
   // is being recorded.
