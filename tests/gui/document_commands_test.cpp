@@ -143,6 +143,7 @@ class DocumentCommandsTest : public QObject {
       if (!d || d->property("answered").toBool()) return;
       d->setProperty("answered", true);
       started << d->directory().absolutePath();
+      if (started.size() == 1) SaveScreenshot(d, "open_dialog_starts_in_documents");
       if (answer.isEmpty()) {
         QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
         return;
