@@ -39,7 +39,6 @@ int16_t AskToSave() {
   return ErrorAlert(301, name.c_str());
 }
 
-
 // The About box closes on its button or any mouse click.
 class AboutDialog : public TemplateDialog {
  public:
