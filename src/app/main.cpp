@@ -4,59 +4,24 @@
 #include <QLocale>
 #include <QTranslator>
 #include <clocale>
-#include <cstdio>
-#include <cstring>
 
 #include "gui/main_window.h"
 #include "document/document.h"
 #include "gui/startup.h"
 
-namespace {
-
-const char kUsage[] =
-    "usage: tarnwick [options] [DOCUMENT.TWX]\n"
-    "  --port DEV        look for a box on DEV (may be given more than once)\n"
-    "  --simulate MODEL  start a simulated box of MODEL and look there first\n"
-    "  --help            show this help and exit\n"
-    "  --version         show the version and exit\n";
-
-// Returns -1 to go on, or the exit code.
-int ParseCommandLine(int argc, char** argv, StartupOptions& options) {
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (!std::strcmp(a, "--help")) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (!std::strcmp(a, "--version")) {
-      std::printf("Tarnwick %s\n", TARNWICK_VERSION);
-      return 0;
-    }
-    if (!std::strcmp(a, "--port") || !std::strcmp(a, "--simulate")) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "tarnwick: %s needs a value\n%s", a, kUsage);
-        return 2;
-      }
-      QString value = QString::fromLocal8Bit(argv[++i]);
-      if (a[2] == 'p') options.ports << value; else options.simulateModel = value;
-      continue;
-    }
-    if (a[0] == '-' && a[1] == '-') {
-      std::fprintf(stderr, "tarnwick: unknown option %s\n%s", a, kUsage);
-      return 2;
-    }
-    options.document = QString::fromLocal8Bit(a);
-  }
-  return -1;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   StartupOptions options;
-  if (int code = ParseCommandLine(argc, argv, options); code >= 0) return code;
+  // Help and the version are printed without a window system.
+  if (AsksForHelpOrVersion(argc, argv)) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    if (int code = ParseCommandLine(arguments, options); code >= 0) return code;
+  }
 
   QApplication app(argc, argv);
+  // The application object has taken Qt's own options; the rest are ours.
+  if (int code = ParseCommandLine(QApplication::arguments(), options); code >= 0) return code;
+  HandleQuitSignals();
   // Qt takes the user's locale for the C library; the program's numbers
   // always use ".", so the C library's numeric conventions stay "C".
   std::setlocale(LC_NUMERIC, "C");
@@ -70,8 +35,10 @@ int main(int argc, char** argv) {
 
   auto window = InitApplication(options);
   if (!window) return 1;
-  if (!options.document.isEmpty()) OpenDocument(FALSE, options.document.toLocal8Bit().constData());
-  int code = app.exec();
+  if (!options.document.isEmpty() && QuitCode() < 0)
+    OpenDocument(FALSE, options.document.toLocal8Bit().constData());
+  // A signal during start-up or the opening is answered here.
+  int code = QuitCode() >= 0 ? QuitCode() : app.exec();
   window.reset();
   ShutdownApplication();
   return code;

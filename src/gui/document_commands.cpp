@@ -1,11 +1,14 @@
 #include "gui/document_commands.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include "acquisition/run.h"
 #include "document/document.h"
@@ -52,22 +55,37 @@ class MainWindowDoc : public DocWindow {
   MainWindow& w_;
 };
 
+// The folder of the last document chosen, opened or saved in this
+// session: the file dialogs start there.
+QString gLastFolder;
+
+QString StartFolder() {
+  if (!gLastFolder.isEmpty() && QFileInfo(gLastFolder).isDir()) return gLastFolder;
+  // Never the program's own folder: the user's documents, else home.
+  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
+
 std::string ChooseFile(MainWindow& w, bool forSaving) {
   QString title = ToQString(LoadResourceString(forSaving ? 14001 : 14002));
-  QString start = QString::fromUtf8(gDocPath) + "/" + QString::fromUtf8(gDocName);
+  QString folder = StartFolder();
   // "Experimento(*.TWX)": Qt reads the pattern from the parentheses.
   QString filter = ToQString(LoadResourceString(14011));
   QString chosen = forSaving
-      ? QFileDialog::getSaveFileName(&w, title, start, filter, nullptr, QFileDialog::DontUseNativeDialog)
-      : QFileDialog::getOpenFileName(&w, title, QString::fromUtf8(gDocPath), filter, nullptr,
+      ? QFileDialog::getSaveFileName(&w, title, folder + "/" + QString::fromUtf8(gDocName), filter,
+                                     nullptr, QFileDialog::DontUseNativeDialog)
+      : QFileDialog::getOpenFileName(&w, title, folder, filter, nullptr,
                                      QFileDialog::DontUseNativeDialog);
   if (chosen.isEmpty()) return {};
+  gLastFolder = QFileInfo(chosen).absolutePath();
   if (forSaving && !chosen.endsWith(".TWX", Qt::CaseInsensitive)) chosen += ".TWX";
   return chosen.toStdString();
 }
 
 void DocumentNamed(MainWindow& w) {
   w.SetCommandEnabled(kRevertCmd, gCanRevert);
+  if (!DocumentIsUntitled()) gLastFolder = QString::fromUtf8(gDocPath);
   QString name = QString::fromUtf8(gDocName);
   w.setWindowTitle(ToQString(GetIndString(128, 4)) + " - " + name);
 }
@@ -78,6 +96,7 @@ void InstallDocumentCommands(MainWindow& w) {
   static MainWindowDoc* doc = nullptr;
   delete doc;
   doc = new MainWindowDoc(w);
+  gLastFolder.clear();
   gDocumentHost.mainWindow = [] { return static_cast<DocWindow*>(doc); };
   // Every window with a part in documents, the top of the Z order first.
   gDocumentHost.childWindows = [&w] {

@@ -6,6 +6,8 @@
 #include "data/data_set.h"
 #include "acquisition/run.h"
 #include "display/display.h"
+#include "document/document.h"
+#include "drivers/interface_search.h"
 #include "drivers/signal_interface.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
@@ -141,6 +143,16 @@ void InstallExperimentCommands(MainWindow& w) {
     w.SamplingChanged();
   });
   w.RegisterCommand(kConnectCmd, [&w] { ResetExperiment(&w); });
+  // Another model (or the same one again) for a new experiment.
+  w.RegisterCommand(kChangeInterfaceCmd, [&w] {
+    if (NewDocument(TRUE) == 2) return;
+    Boolean unchanged = TRUE;
+    SignalInterface* chosen = ChooseInterface(gSignalInterface, &unchanged);
+    // Left unchanged (or the chooser could not open), the interface stays.
+    if (unchanged) return;
+    gSignalInterface = chosen;
+    ResetExperiment(&w);
+  });
   gRunUi.setExperimentMode = [&w](int16_t mode) { ApplyMode(w, mode); };
   gRunUi.runAdded = [&w](size_t) { SyncRunItems(w); };
   gRunUi.runReplaced = [&w](size_t) { SyncRunItems(w); };

@@ -13,6 +13,7 @@
 #include <QShortcut>
 
 #include "acquisition/run.h"
+#include "document/document.h"
 #include "drivers/signal_interface.h"
 #include "gui/icons.h"
 #include "gui/panel_window.h"
@@ -25,11 +26,18 @@
 #include "shell/app_state.h"
 #include "draw/drawing_objects.h"
 #include "shell/strings.h"
+#include "shell/text_encoding.h"
 
 namespace {
 
 MainWindow* gPatriarch = nullptr;
 
+// Alert 301 about the document open now, by the name its file has.
+int16_t AskToSave() {
+  std::string name = gDocName[0] ? Utf8ToCp1252(gDocName).value_or(gDocName)
+                                 : LoadResourceString(12814);  // "sntítulo.TWX"
+  return ErrorAlert(301, name.c_str());
+}
 
 // The About box closes on its button or any mouse click.
 class AboutDialog : public TemplateDialog {
@@ -118,11 +126,7 @@ MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
   gIndexBM = 0;
   BuildMenus(menus_);
   // The desktop session ending: offer to save, but never hold the end up.
-  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
-    if (!gDocDirty) return;
-    std::string name = LoadResourceString(12814);
-    if (ErrorAlert(301, name.c_str()) == 1 && saveDocument) saveDocument();
-  });
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { SessionEnding(); });
   idle_.setInterval(0);
   connect(&idle_, &QTimer::timeout, this, &MainWindow::IdleCycle);
 
@@ -226,8 +230,23 @@ QMenu* MainWindow::Popup(int index) const {
 bool MainWindow::DoCommand(int id) {
   auto it = handlers_.find(id);
   if (it == handlers_.end()) return false;
+  if (id >= kFirstFileCommand && id <= kLastFileCommand) EndRunForFileCommand();
   it->second();
   return true;
+}
+
+// A File command acts on the experiment as it is at rest: a run in
+// progress ends first and joins the document, and the output stops.
+void MainWindow::EndRunForFileCommand() {
+  if (gRunUi.stopAnalogOutput) gRunUi.stopAnalogOutput();
+  if (!gSampling) return;
+  StopExperiment();
+  SamplingChanged();
+}
+
+void MainWindow::SessionEnding() {
+  EndRunForFileCommand();
+  if (gDocDirty && AskToSave() == 1 && saveDocument) saveDocument();
 }
 
 void MainWindow::SamplingChanged() {
@@ -261,10 +280,11 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Closed from its frame as by "Salir": the run is kept before the question.
+  EndRunForFileCommand();
   gDone = TRUE;
   if (gDocDirty) {
-    std::string name = LoadResourceString(12814);
-    switch (ErrorAlert(301, name.c_str())) {
+    switch (AskToSave()) {
       case 1:
         // Without a way to save yet, saving cannot succeed: stay open.
         if (!saveDocument || saveDocument() != 0) gDone = FALSE;

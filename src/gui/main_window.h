@@ -50,6 +50,12 @@ class MainWindow : public QMainWindow {
   // Greyed items (Edit commands, displays) are enabled by the windows.
   void SetCommandEnabled(int id, bool enabled);
 
+  // The File menu's ids: each ends a run in progress before it acts.
+  static constexpr int kFirstFileCommand = 12900, kLastFileCommand = 12999;
+  void EndRunForFileCommand();
+  // The desktop session ends: offer to save, but never hold the end up.
+  void SessionEnding();
+
   // Starts or stops the idle-time cycle after gSampling changed.
   void SamplingChanged();
 

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "drivers/interface_search.h"
+#include "drivers/model_table.h"
 #include "gui/custom_controls.h"
 #include "gui/qt_dc.h"
 #include "gui/qt_text.h"
@@ -204,17 +206,19 @@ int QtInterfaceChooserSink::Choose(int16_t& selected, bool cancelEnabled) {
   if (!qApp || !LoadDialogTemplate(143, tpl)) return 0;
   TemplateDialog dialog(tpl, gAlertOwner);
   dialog.setObjectName("chooser143");
-  // Model types 1..4 and their buttons.
-  const int buttons[] = {0, 14306, 14308, 14307, 14309};
-  if (selected >= 1 && selected <= 4)
-    if (auto* b = qobject_cast<QAbstractButton*>(dialog.Item(buttons[selected])))
-      b->setChecked(true);
+  // A model this program cannot make is shown but cannot be chosen.
+  for (const BoxModel& m : BoxModels()) {
+    auto* b = qobject_cast<QAbstractButton*>(dialog.Item(m.chooserButton));
+    if (!b) continue;
+    b->setEnabled(InterfaceModelBuilt(m.type));
+    if (m.type == selected) b->setChecked(true);
+  }
   if (auto* cancel = dialog.Item(2)) cancel->setEnabled(cancelEnabled);
   CenterOn(&dialog, gAlertOwner);
   int result = dialog.exec();
-  for (int16_t type = 1; type <= 4; ++type)
-    if (auto* b = qobject_cast<QAbstractButton*>(dialog.Item(buttons[type])); b && b->isChecked())
-      selected = type;
+  for (const BoxModel& m : BoxModels())
+    if (auto* b = qobject_cast<QAbstractButton*>(dialog.Item(m.chooserButton)); b && b->isChecked())
+      selected = m.type;
   // Escape cannot cancel when "Cancelar" is off: a model is always chosen.
   if (result == 2 && !cancelEnabled) result = 1;
   return result;

@@ -1,12 +1,19 @@
 #include "gui/startup.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QProcess>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
+#include <cstring>
 
 #include "data/data_cache.h"
 #include "acquisition/run.h"
@@ -27,6 +34,95 @@
 #include "setup/ch_setup.h"
 #include "setup/sensor_catalogue.h"
 #include "shell/menu_resource.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: tarnwick [options] [DOCUMENT.TWX]\n"
+    "  --port DEV        look for a box on DEV (may be given more than once)\n"
+    "  --simulate MODEL  start a simulated box of MODEL and look there first\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "Qt's own options (-platform NAME, -style NAME...) are taken as well.\n";
+
+}  // namespace
+
+int ParseCommandLine(const QStringList& arguments, StartupOptions& options) {
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  QCommandLineOption port("port", "", "DEV"), simulate("simulate", "", "MODEL");
+  QCommandLineOption help("help"), version("version");
+  parser.addOptions({port, simulate, help, version});
+  parser.addPositionalArgument("document", "");
+  if (!parser.parse(arguments)) {
+    std::fprintf(stderr, "tarnwick: %s\n%s", parser.errorText().toLocal8Bit().constData(), kUsage);
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (parser.isSet(version)) {
+    std::printf("Tarnwick %s\n", TARNWICK_VERSION);
+    return 0;
+  }
+  options.ports = parser.values(port);
+  if (parser.isSet(simulate)) options.simulateModel = parser.value(simulate);
+  // The command line names one document; a name the shell split at its
+  // blanks is put back together.
+  options.document = parser.positionalArguments().join(' ');
+  return -1;
+}
+
+bool AsksForHelpOrVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--")) break;
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "--version")) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The handler only writes a byte; the event loop reads it and quits.
+int gSignalPipe[2] = {-1, -1};
+int gQuitCode = -1;
+
+extern "C" void OnQuitSignal(int signal) {
+  int saved = errno;
+  unsigned char byte = static_cast<unsigned char>(signal);
+  ssize_t written = write(gSignalPipe[1], &byte, 1);
+  (void)written;
+  errno = saved;
+}
+
+void QuitOnSignal(int signal) {
+  gQuitCode = 128 + signal;
+  // Every event loop ends, the nested ones of open dialogs too, so nothing
+  // waits for an answer; main() then shuts down as after "Salir".
+  QCoreApplication::exit(gQuitCode);
+  if (MainWindow* w = Patriarch()) w->EndRunForFileCommand();
+}
+
+}  // namespace
+
+void HandleQuitSignals() {
+  if (gSignalPipe[0] >= 0) return;
+  if (pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    unsigned char byte = 0;
+    if (read(gSignalPipe[0], &byte, 1) == 1) QuitOnSignal(byte);
+  });
+  struct sigaction action = {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  // A second signal while the quit is under way ends the program at once.
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+int QuitCode() { return gQuitCode; }
 
 TemplateDialog* ShowSplash() {
   DialogTemplate tpl;

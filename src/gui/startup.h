@@ -13,6 +13,22 @@ struct StartupOptions {
   QString document;        // a document to open
 };
 
+// The program's own options, from the arguments the application object
+// left after taking Qt's own (-platform, -style...): --port DEV (again for
+// more), --simulate MODEL, --help, --version and the document to open.
+// Returns -1 to go on, or the exit code (help and version printed).
+int ParseCommandLine(const QStringList& arguments, StartupOptions& options);
+// Whether the arguments ask only for help or the version, which needs no
+// window system.
+bool AsksForHelpOrVersion(int argc, char** argv);
+
+// SIGTERM, SIGINT and SIGHUP (the desktop logging out, Ctrl+C) end the
+// program through its orderly quit: the run in progress stops and every
+// run's temporary file goes, without a question nobody may be there to
+// answer. QuitCode() is -1, or the exit code once such a signal came.
+void HandleQuitSignals();
+int QuitCode();
+
 // The start-up picture (dialog 130) with the version text, centred on the
 // screen, shown without waiting.
 TemplateDialog* ShowSplash();

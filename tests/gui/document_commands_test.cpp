@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
@@ -33,6 +35,10 @@ class DocumentCommandsTest : public QObject {
     dir_ = fs::temp_directory_path() / ("tarnwick-gui-doc-" + std::to_string(QCoreApplication::applicationPid()));
     fs::create_directories(dir_ / "tmp");
     SetTempDirectory((dir_ / "tmp").string());
+    // A user of our own, so that the documents folder is known.
+    fs::create_directories(dir_ / "home");
+    qputenv("HOME", QByteArray::fromStdString((dir_ / "home").string()));
+    qunsetenv("XDG_CONFIG_HOME");
   }
   void cleanupTestCase() {
     SetTempDirectory("");
@@ -40,6 +46,7 @@ class DocumentCommandsTest : public QObject {
   }
   void init() {
     ResetAppState();
+    ResetDocumentState();  // no document left from the test before
     InitChannelRecords();
     InitDataCaches();
     QVERIFY(FindStartupSensors());
@@ -95,6 +102,68 @@ class DocumentCommandsTest : public QObject {
     QCOMPARE(gChSetup[4].sensorID, int16_t(146));
     QCOMPARE(QString::fromStdString(Cp1252ToUtf8(gChSetup[4].measurementName)), QString::fromUtf8("Presión"));
     QCOMPARE(QString::fromUtf8(gDocName), QString::fromUtf8("presión.TWX"));
+
+    // The save questions name the document open now.
+    gDocDirty = TRUE;
+    QStringList asked;
+    auto askedAbout = [&asked] {
+      QTimer::singleShot(0, [&asked] {
+        QWidget* alert = QApplication::activeModalWidget();
+        QVERIFY(alert);
+        QStringList texts;
+        for (auto* l : alert->findChildren<QLabel*>()) texts << l->text();
+        asked << alert->objectName() + ": " + texts.join(" ");
+        QTest::mouseClick(alert->findChild<QPushButton*>("2"), Qt::LeftButton);  // "Cancelar"
+      });
+    };
+    askedAbout();
+    QVERIFY(!window_->close());
+    askedAbout();
+    window_->SessionEnding();
+    QCOMPARE(asked.size(), 2);
+    for (const QString& a : asked) {
+      QVERIFY2(a.startsWith("alert301: "), qPrintable(a));
+      QVERIFY2(a.contains(QString::fromUtf8("\"presión.TWX\"")), qPrintable(a));
+    }
+  }
+
+  // The file dialogs start in the user's documents folder (home without
+  // one), never in the program's folder; then where the user last went.
+  void dialogsStartWhereTheUserWorks() {
+    fs::path home = dir_ / "home", documents = home / "Documents", lesson = dir_ / "clase";
+    fs::create_directories(documents);
+    fs::create_directories(lesson);
+    QStringList started;
+    QString answer;  // the path to choose; empty: cancel
+    QTimer dialogs;
+    dialogs.setInterval(30);
+    connect(&dialogs, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      // Marked, not remembered: the next dialog may take the same address.
+      if (!d || d->property("answered").toBool()) return;
+      d->setProperty("answered", true);
+      started << d->directory().absolutePath();
+      if (started.size() == 1) SaveScreenshot(d, "open_dialog_starts_in_documents");
+      if (answer.isEmpty()) {
+        QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+        return;
+      }
+      if (auto* name = d->findChild<QLineEdit*>("fileNameEdit")) name->setText(answer);
+      QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    dialogs.start();
+    window_->DoCommand(12902);  // "Abrir...", cancelled
+    fs::remove(documents);
+    window_->DoCommand(12902);
+    answer = QString::fromStdString((lesson / "luz.TWX").string());
+    window_->DoCommand(12906);  // "Guardar Como..." into another folder
+    QVERIFY(fs::exists(lesson / "luz.TWX"));
+    answer.clear();
+    window_->DoCommand(12902);
+    window_->DoCommand(12901);  // a new document: the folder is still the last one
+    window_->DoCommand(12906);
+    auto q = [](const fs::path& p) { return QString::fromStdString(p.string()); };
+    QCOMPARE(started, (QStringList{q(documents), q(home), q(home), q(lesson), q(lesson)}));
   }
 
  private:

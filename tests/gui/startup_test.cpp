@@ -25,6 +25,8 @@ class StartupTest : public QObject {
   void noBoxLeadsThroughTheChooserToTheMainWindow() {
     QStringList seen;
     bool chooserCancelEnabled = true;
+    QStringList offered;
+    QString preselected;
     QTimer watcher;
     watcher.setInterval(20);
     connect(&watcher, &QTimer::timeout, [&] {
@@ -41,7 +43,11 @@ class StartupTest : public QObject {
       } else if (modal->objectName() == "chooser143") {
         SaveScreenshot(modal, "chooser_143");
         chooserCancelEnabled = modal->findChild<QPushButton*>("2")->isEnabled();
-        QVERIFY(modal->findChild<QAbstractButton*>("14309")->isChecked());  // Egret first
+        for (const char* id : {"14309", "14306", "14307", "14308"}) {
+          auto* b = modal->findChild<QAbstractButton*>(id);
+          if (b->isEnabled()) offered << id;
+          if (b->isChecked()) preselected = id;
+        }
         QTest::mouseClick(modal->findChild<QPushButton*>("1"), Qt::LeftButton);
       }
     });
@@ -56,7 +62,18 @@ class StartupTest : public QObject {
     QVERIFY(seen.contains("chooser143"));
     QVERIFY(seen.contains("progress133"));
     QVERIFY(!chooserCancelEnabled);
-    QCOMPARE(gSignalInterface, nullptr);  // no box model is built in yet
+    // Only the models this program can make are offered; the first of the
+    // search among them is preselected.
+    QCOMPARE(offered, QStringList{"14307"});
+    QCOMPARE(preselected, QString("14307"));  // Heron
+    // An interface to work with, not connected; connecting stays offered.
+    QVERIFY(gSignalInterface);
+    QCOMPARE(gSignalInterface->GetType(), int16_t(kHeron));
+    QCOMPARE(gSignalInterface->Connected(), FALSE);
+    QVERIFY(!window->Action(13101)->isEnabled());
+    QVERIFY(window->Action(13107)->isEnabled());
+    QVERIFY(window->Action(13110)->isEnabled());
+    window.reset();
     for (QWidget* w : QApplication::topLevelWidgets())
       QVERIFY(!(w->isVisible() && w->objectName() == "splash130"));
     ShutdownApplication();
@@ -120,6 +137,60 @@ class StartupTest : public QObject {
       about->close();
     });
     ShowHelp(window.get());
+    window.reset();
+    ShutdownApplication();
+  }
+
+  // "Cambiar Interface...": the document question first, then the chooser
+  // with the box's model; the same model again reconnects it.
+  void changingTheInterface() {
+    qputenv("TARNWICK_BOXSIM", TARNWICK_BOXSIM_EXE);
+    StartupOptions options;
+    options.simulateModel = "heron";
+    options.ports << "/dev/tarnwick-no-such-port";
+    auto window = InitApplication(options);
+    QVERIFY(window);
+    SignalInterface* box = gSignalInterface;
+    QVERIFY(box && box->Connected());
+    QVERIFY(window->Action(13110)->isEnabled());
+    struct Case {
+      int documentAnswer;  // to alert 301; 0: the document is unchanged
+      int chooserAnswer;   // 0: no chooser
+      QStringList seen;
+    };
+    const Case cases[] = {
+        {2, 0, {"alert301"}},                            // "Cancelar": nothing happens
+        {3, 2, {"alert301", "chooser143"}},              // chooser cancelled
+        {0, 1, {"chooser143", "progress133"}},           // the same model: reconnected
+    };
+    for (const Case& c : cases) {
+      gDocDirty = c.documentAnswer ? TRUE : FALSE;
+      QStringList seen;
+      QTimer watcher;
+      watcher.setInterval(10);
+      connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->isVisible() && w->objectName() == "progress133" && !seen.contains("progress133"))
+            seen << "progress133";
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->property("answered").toBool() || modal->objectName() == "progress133") return;
+        modal->setProperty("answered", true);
+        seen << modal->objectName();
+        int answer = modal->objectName() == "alert301" ? c.documentAnswer : c.chooserAnswer;
+        if (modal->objectName() == "chooser143" && !modal->findChild<QAbstractButton*>("14307")->isChecked())
+          seen << "not preselected";
+        if (auto* b = modal->findChild<QPushButton*>(QString::number(answer)))
+          QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+      });
+      watcher.start();
+      window->DoCommand(13110);
+      watcher.stop();
+      QCOMPARE(seen, c.seen);
+      QCOMPARE(gSignalInterface, box);
+      QCOMPARE(box->Connected(), TRUE);
+      QVERIFY(window->Action(13101)->isEnabled());
+    }
+    gDocDirty = FALSE;
     window.reset();
     ShutdownApplication();
   }

@@ -325,6 +325,8 @@ void StopExperiment() {
   if (gExperimentMode == kModeRecording && gCurDataSet && gExperiment) {
     if (gCurDataSet->Write() == 0) {
       RegisterRecordedRun();
+      // However the run ended, the document now holds one it has not saved.
+      gDocDirty = TRUE;
       gExperiment->ProcessCaches();
     } else {
       // No run: nothing may show caches of a run the list does not hold.

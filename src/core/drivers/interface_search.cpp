@@ -52,6 +52,8 @@ void RegisterBuiltInModels() {
   RegisterInterfaceModel(kHeron, [] { return new Heron; });
 }
 
+bool InterfaceModelBuilt(int16_t type) { return Models().count(type) != 0; }
+
 SignalInterface* MakeInterface(int16_t type) {
   auto it = Models().find(type);
   if (it == Models().end()) return nullptr;
@@ -100,7 +102,18 @@ SignalInterface* GetInterface() {
 }
 
 SignalInterface* ChooseInterface(SignalInterface* current, Boolean* unchanged) {
-  int16_t selected = current ? current->GetType() : static_cast<int16_t>(kEgret);
+  // With nothing to go by, the first model of the search that this
+  // program can make, so that the choice always gives an interface.
+  int16_t selected = kEgret;
+  if (current) {
+    selected = current->GetType();
+  } else {
+    for (const BoxModel& model : BoxModels())
+      if (InterfaceModelBuilt(model.type)) {
+        selected = model.type;
+        break;
+      }
+  }
   int result = InterfaceChooser().Choose(selected, current != nullptr);
   if (result == 0) {
     ErrorAlert(203, 20303);

@@ -15,6 +15,7 @@ void ClearInterfaceModels();
 // registered before.
 void RegisterBuiltInModels();
 SignalInterface* MakeInterface(int16_t type);
+bool InterfaceModelBuilt(int16_t type);
 
 // The SCSI adapter's name shown by the interface alert.
 extern std::string gAdapterName;

@@ -54,8 +54,10 @@ TEST_F(Runs, ARecordedRunKeepsEveryValueAndReplaysTheSame) {
   EXPECT_EQ(table->primed, 1);
   EXPECT_EQ(table->primedState.analogMask, 7);
   Cycle(60);
+  gDocDirty = FALSE;  // saved while recording: the run is not in that save
   StopExperiment();
   ASSERT_FALSE(gSampling);
+  EXPECT_TRUE(gDocDirty);
   EXPECT_TRUE(alerts.shown.empty());
 
   ASSERT_EQ(DataSetList().size(), 1u);
@@ -121,6 +123,7 @@ TEST_F(Runs, MonitoringDrawsButStoresNothing) {
   EXPECT_EQ(gExperimentMode, kModeMonitoring);
   Cycle(30);
   StopExperiment();
+  EXPECT_FALSE(gDocDirty);  // nothing kept, nothing changed
   EXPECT_TRUE(DataSetList().empty());
   EXPECT_EQ(gNumDataSets, 0);
   EXPECT_EQ(TempFiles(), filesBefore);
@@ -425,10 +428,12 @@ TEST_F(Runs, TheBoxWarningsEndARecordingAndRestartAMonitor) {
   Connect(config);
   Table();
   StartExperiment(kRecord);
+  gDocDirty = FALSE;
   Cycle(3, 10);
   Cycle(1, 500);  // the computer looks away: the box's queue overflows
   Cycle(5, 10);
   EXPECT_FALSE(gSampling);
+  EXPECT_TRUE(gDocDirty);
   ASSERT_FALSE(alerts.shown.empty());
   EXPECT_EQ(alerts.shown.back().templateId, 207);
   EXPECT_EQ(alerts.shown.back().params[0], GetIndString(207, 20701));
@@ -455,8 +460,10 @@ TEST_F(Runs, AFullRecordingBufferStopsWithTheDataKept) {
   SetLargestFreeBlock(3 * 66093 + 64000);  // the smallest recording buffer
   StartExperiment(kRecord);
   ASSERT_TRUE(gSampling);
+  gDocDirty = FALSE;
   Cycle(200, 100);
   EXPECT_FALSE(gSampling);
+  EXPECT_TRUE(gDocDirty);
   ASSERT_FALSE(alerts.shown.empty());
   EXPECT_EQ(alerts.shown.back().templateId, 207);
   ASSERT_EQ(DataSetList().size(), 1u);
@@ -472,10 +479,12 @@ TEST_F(Runs, ABoxThatGoesAwayEndsTheRunWithItsDataKept) {
   gRunUi.setExperimentMode = [&](int16_t m) { modes.push_back(m); };
   StartExperiment(kRecord);
   Cycle(40);
+  gDocDirty = FALSE;
   box->SetSilent(true);
   alerts.answers = {2};  // "Continuar Sin Interface"
   Cycle(1000);
   EXPECT_FALSE(gSampling);
+  EXPECT_TRUE(gDocDirty);
   ASSERT_FALSE(alerts.shown.empty());
   EXPECT_EQ(alerts.shown.back().templateId, 200);
   ASSERT_FALSE(modes.empty());
@@ -513,8 +522,10 @@ TEST_F(Runs, ABadRecordEndsTheRunWithWhatCameBeforeIt) {
   long good = gCurDataSet->UsedBytes();
   *gCurDataSet->Position() = 0x90;  // no record starts so
   gCurDataSet->Advance(1);
+  gDocDirty = FALSE;
   Cycle(1);
   EXPECT_FALSE(gSampling);
+  EXPECT_TRUE(gDocDirty);
   ASSERT_EQ(alerts.shown.size(), 1u);
   EXPECT_EQ(alerts.shown[0].templateId, 212);
   std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));

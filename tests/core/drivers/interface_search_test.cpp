@@ -31,13 +31,13 @@ class ScriptedBox : public FakeBox {
 
 struct ScriptedChooser : InterfaceChooserSink {
   int result = 1;
-  int16_t pick = kHeron;
+  int16_t pick = kHeron;  // -1: the preselected one
   int16_t preselected = 0;
   bool cancelEnabled = true;
   int Choose(int16_t& selected, bool cancel) override {
     preselected = selected;
     cancelEnabled = cancel;
-    selected = pick;
+    if (pick >= 0) selected = pick;
     return result;
   }
 };
@@ -120,6 +120,34 @@ TEST_F(Search, WithNoModelsTheSearchReportsNoInterface) {
   chooser.result = 1;
   EXPECT_EQ(GetInterface(), nullptr);
   EXPECT_EQ(alerts.shown[0].params[0], "No se puede encontrar Interface.");
+}
+
+// With no box to go by, the chooser offers the first model of the search
+// that is built, and accepting it gives an object of that model.
+TEST_F(Search, WithoutABoxTheFirstBuiltModelIsPreselected) {
+  struct Case {
+    std::vector<int16_t> built;
+    int16_t preselected;
+  };
+  const Case cases[] = {
+      {{kKite, kWren, kHeron, kEgret}, kEgret},
+      {{kHeron}, kHeron},
+      {{kWren, kHeron}, kHeron},
+      {{kWren, kKite}, kKite},
+      {{kWren}, kWren},
+  };
+  for (const Case& c : cases) {
+    ClearInterfaceModels();
+    for (int16_t t : c.built) RegisterInterfaceModel(t, [t] { return new ScriptedBox(t); });
+    chooser.result = 1;
+    chooser.pick = -1;  // keeps the preselection
+    Boolean unchanged = TRUE;
+    std::unique_ptr<SignalInterface> box(ChooseInterface(nullptr, &unchanged));
+    EXPECT_EQ(chooser.preselected, c.preselected);
+    ASSERT_TRUE(box) << c.preselected;
+    EXPECT_EQ(box->GetType(), c.preselected);
+    EXPECT_EQ(unchanged, FALSE);
+  }
 }
 
 TEST_F(Search, ChooserAnswers) {
