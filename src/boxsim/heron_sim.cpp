@@ -12,6 +12,7 @@ namespace boxsim {
 namespace {
 
 constexpr uint16_t kDefaultPingPeriod = 500;  // 20 pings a second when none was set
+constexpr uint8_t kStatusAlive = 0x60;
 constexpr uint8_t kStatusTriggered = 0x61;
 constexpr uint8_t kStatusOverrun = 0x62;
 
@@ -277,7 +278,12 @@ void HeronSimulator::Execute(const uint8_t* c, size_t n, uint64_t now) {
       EndLogging();
       StartRun(now, true);
       break;
-    case heron::kKeepAliveCmd:  // the stream itself is the answer
+    case heron::kKeepAliveCmd:
+      // Whatever is queued goes first; a status record with no bits set
+      // then says the box is alive though it has nothing to send (waiting
+      // for its trigger, or timing a line that does not change).
+      if (running_ && !logging_ && !paused_) Stream({kStatusAlive});
+      break;
     case heron::kReadyCmd:
     default:
       break;

@@ -435,7 +435,10 @@ TEST(HeronSimStream, SilentBoxAnswersNothingUntilItSpeaksAgain) {
   EXPECT_TRUE(w.TakeAt(4500 * kMs).empty());
   w.box.SetSilent(false);
   EXPECT_EQ(w.TakeAt(4510 * kMs).size(), 3u);  // the run went on meanwhile
+  // Speaking again, the running box answers a keep-alive even with nothing queued.
   w.Send({0x2a, 0x2c});
+  EXPECT_EQ(w.Take(), Bytes{0x60});
+  w.Send({0x22, 0x2a});  // stopped: nothing to keep alive
   EXPECT_TRUE(w.Take().empty());
 }
 

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/port_list.h"
 #include "platform/temp_files.h"
+#include "setup/channel_rules.h"
 #include "setup/sampling.h"
 #include "setup/sensor_catalogue.h"
 #include "setup/setup_globals.h"
@@ -52,6 +53,17 @@ class RunOverPty : public ::testing::Test {
     for (size_t i = 4; i < kSignals.size(); ++i)
       ASSERT_TRUE(boxsim::ParseSignalOption(kSignals[i], config.signals));
     expected = std::make_unique<boxsim::HeronSimulator>(config);
+  }
+  // Another box on the line, with these options, connected.
+  void UseBox(const std::vector<std::string>& args) {
+    delete gSignalInterface;
+    gSignalInterface = nullptr;
+    CloseCommPort();
+    box = std::make_unique<BoxProcess>(args);
+    ASSERT_FALSE(box->device.empty());
+    SetConfiguredPorts({box->device});
+    gSignalInterface = new Heron;
+    ASSERT_EQ(gSignalInterface->ConnectWithProgress(), 0);
   }
   void TearDown() override {
     StopExperiment();
@@ -166,6 +178,49 @@ TEST_F(RunOverPty, PullingTheBoxAwayMidRunKeepsWhatArrived) {
               expected->ExpectedRaw(0, k * 0.010, 1)) << k;
   ASSERT_TRUE(table->Inputs()[0].runs[0]);
   EXPECT_EQ(table->Inputs()[0].runs[0]->NumValues(), samples);
+}
+
+// A box waiting for its own trigger sends nothing for a long time; it
+// answers the keep-alives, so the run goes on and starts at the trigger.
+TEST_F(RunOverPty, ABoxTriggerReachedAfterTwelveSecondsStartsTheRun) {
+  UseBox({"heron", "--rom", "running", "--from-run-start", "A=square:1:0.04"});  // low at 12.5 s
+  gStartCondition = kCondChannel;
+  gStartCondChan = 4;
+  gStartCondValue = 0.0;
+  gStartCondSlope = 0;
+  Table();
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSignalInterface->Connected());
+  ASSERT_TRUE(gSampling);
+  RunFor(13500);
+  EXPECT_TRUE(gSampling);
+  StopExperiment();
+  EXPECT_TRUE(alerts.shown.empty());
+  ASSERT_EQ(DataSetList().size(), 1u);
+  std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+  ASSERT_TRUE(data);
+  const uint8_t* p = data->FirstData();
+  long n = data->UsedBytes(), i = 0, samples = 0;
+  while (i < n && (p[i] & 0xF0) == 0x60) ++i;  // keep-alive answers, then the trigger
+  for (; i + 7 <= n && (p[i] & 0xF0) == 0x10; i += 7, ++samples)
+    ASSERT_LT(CountsToVolts(gChSetup[4], int16_t((p[i + 1] << 8) | p[i + 2])), 0.0) << samples;
+  EXPECT_EQ(i, n);
+  EXPECT_GT(samples, 20);  // the run began at the trigger, after 12.5 s
+  EXPECT_LT(samples, 110);
+}
+
+// A photogate run: the box times the line's changes and the line stays quiet.
+TEST_F(RunOverPty, APhotogateRunOnAQuietLineLivesOn) {
+  UseBox({"heron", "--rom", "running", "D1=none"});
+  for (int ch = 4; ch <= 6; ++ch) RemoveSensor(ch);
+  ASSERT_TRUE(PlugSensor(0, 131, 2));
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  RunFor(10500);
+  EXPECT_TRUE(gSampling);
+  StopExperiment();
+  EXPECT_TRUE(alerts.shown.empty());
+  ASSERT_EQ(DataSetList().size(), 1u);
 }
 
 }  // namespace

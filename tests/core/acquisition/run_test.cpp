@@ -488,6 +488,64 @@ TEST_F(Runs, ABoxThatGoesAwayEndsTheRunWithItsDataKept) {
   EXPECT_EQ(table->Inputs()[0].runs[0]->NumValues(), data->UsedBytes() / 7);
 }
 
+// A box that has nothing to send answers the keep-alive: a run waiting for
+// the box's trigger, or a photogate run with a quiet line, lives on.
+TEST_F(Runs, AQuietBoxIsNotTakenForADeadOne) {
+  struct Case {
+    const char* what;
+    bool photogateOnly;
+    int16_t start;
+    double startValue;
+    uint32_t quietMs;  // how long the box sends no records
+  } cases[] = {
+      {"box trigger on A falling through 0 V at 12.5 s", false, kCondChannel, 0.0, 12500},
+      {"a photogate whose line never changes", true, kCondNone, 0, 15000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxsim::HeronConfig config;
+    config.signals.analog[0] = {Waveform::kSquare, 1.0, 0.04, 0.0};  // low from 12.5 s
+    Connect(config);
+    ResetRunState();
+    alerts.shown.clear();
+    if (c.photogateOnly) {
+      for (int ch = 4; ch <= 6; ++ch) RemoveSensor(ch);
+      ASSERT_TRUE(PlugSensor(0, 131, 2));
+    }
+    gStartCondition = c.start;
+    gStartCondChan = 4;
+    gStartCondValue = c.startValue;
+    gStartCondSlope = 0;
+    gEndCondition = kCondNone;
+    StartExperiment(kRecord);
+    ASSERT_TRUE(gSampling);
+    Cycle(c.quietMs / 10 + 100);  // a second beyond the quiet time
+    EXPECT_TRUE(gSampling);
+    EXPECT_TRUE(alerts.shown.empty());
+    StopExperiment();
+    ASSERT_EQ(DataSetList().size(), 1u);
+    std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+    ASSERT_TRUE(data);
+    const uint8_t* p = data->FirstData();
+    long n = data->UsedBytes(), i = 0, samples = 0;
+    while (i < n && (p[i] & 0xF0) == 0x60) ++i;  // the box's answers, then its trigger
+    for (; i < n && (p[i] & 0xF0) == 0x10; i += 7) {
+      ASSERT_LT(CountsToVolts(gChSetup[4], int16_t((p[i + 1] << 8) | p[i + 2])), 0.0);
+      ++samples;
+    }
+    EXPECT_EQ(i, n);
+    if (c.photogateOnly) EXPECT_EQ(samples, 0);
+    else EXPECT_GE(samples, 95);  // the last second's, all after the trigger
+    if (c.photogateOnly) {
+      RemoveSensor(0);
+      for (int ch = 4; ch <= 6; ++ch) ASSERT_TRUE(PlugSensor(ch, 128, 2));
+    }
+    delete gSignalInterface;
+    gSignalInterface = nullptr;
+    CloseCommPort();
+  }
+}
+
 TEST_F(Runs, ADisplayClosedMidRunHearsNothingMoreAndTheRunIsKept) {
   Connect(ThreeSignals());
   TestDisplay* table = Table();
