@@ -309,6 +309,14 @@ void HeronSimulator::StartRun(uint64_t now, bool toLog) {
   logRun_.clear();
 }
 
+void HeronSimulator::Fire(uint64_t runUs) {
+  armed_ = false;
+  Stream({kStatusTriggered});
+  std::vector<uint8_t> when{heron::kTriggerTimeRecord};
+  Put32(when, Stamp(runUs));
+  Stream(when);
+}
+
 void HeronSimulator::EndLogging() {
   if (!logging_) return;
   if (!logRun_.empty()) config_.loggedRuns.push_back(std::move(logRun_));
@@ -362,25 +370,33 @@ void HeronSimulator::EmitSample(uint64_t k) {
   if (armed_) {
     double v;
     if (!TriggerLevel(abs, rec, v)) return;
-    bool digital = trigger_.code >= 4;
-    double threshold = digital ? (trigger_.slope ? 1 : 0) : trigger_.threshold;
-    bool fired = havePrev_ && (trigger_.slope ? (prevLevel_ < threshold && v >= threshold)
-                                              : (prevLevel_ > threshold && v <= threshold));
+    bool fired;
+    if (trigger_.code >= 4) {
+      fired = v == (trigger_.slope ? 1 : 0);  // a level, as for a line change
+    } else {
+      double threshold = trigger_.threshold;
+      fired = havePrev_ && (trigger_.slope ? (prevLevel_ < threshold && v >= threshold)
+                                           : (prevLevel_ > threshold && v <= threshold));
+    }
     havePrev_ = true;
     prevLevel_ = v;
     if (!fired) return;
-    armed_ = false;
-    Stream({kStatusTriggered});
-    std::vector<uint8_t> when{heron::kTriggerTimeRecord};
-    Put32(when, Stamp(runUs));
-    Stream(when);
+    Fire(runUs);
   }
   Stream(rec);
 }
 
 void HeronSimulator::EmitEdge(uint64_t abs) {
-  if (armed_) return;
-  std::vector<uint8_t> r{static_cast<uint8_t>(0x20 | InputStates(abs))};
+  uint8_t states = InputStates(abs);
+  if (armed_) {
+    // A digital trigger waits for a level, looked at in every record the
+    // box sends: samples and line changes alike, so a run without samples
+    // starts too.
+    if (trigger_.code != 4 && trigger_.code != 5) return;
+    if (((states >> (trigger_.code - 4)) & 1) != (trigger_.slope ? 1 : 0)) return;
+    Fire(RunUs(abs));
+  }
+  std::vector<uint8_t> r{static_cast<uint8_t>(0x20 | states)};
   Put32(r, Stamp(RunUs(abs)));
   Stream(r);
 }

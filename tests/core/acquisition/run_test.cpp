@@ -418,6 +418,92 @@ TEST_F(Runs, ConditionsEndRunsWhereTheyShould) {
   }
 }
 
+// Each kind of condition on a photogate line, in a run with samples (a
+// voltage sensor too) and in one without (the photogate alone, timed).
+// The gate is blocked (its line low) from 0.5 to 0.6 s, then every second.
+TEST_F(Runs, ConditionsHoldInRunsWithAndWithoutSamples) {
+  constexpr int kAny = -1;
+  struct Case {
+    const char* what;
+    bool samples;
+    int16_t start;
+    double startValue;
+    int16_t end;
+    double endValue;
+    int firstKind;     // kind of the first record kept, 0: none kept
+    int firstLine;     // its line 1 state, or kAny
+    long firstStamp;   // an event's time stamp (100 us units), or kAny
+    long minSamples;   // sample records kept at least
+    bool ended;        // the run stopped by itself
+  } cases[] = {
+      // The box's trigger: a level, tested at each record it sends.
+      {"box trigger on a blocked gate, sampled", true, kCondChannel, 0.0, kCondNone, 0, 0x10, 0, kAny, 195, false},
+      {"box trigger on a clear gate that is clear at once, sampled", true, kCondChannel, 5.0, kCondNone, 0, 0x10, 1, kAny, 245, false},
+      {"box trigger on a blocked gate, not sampled", false, kCondChannel, 0.0, kCondNone, 0, 0x20, 0, 0, 0, false},
+      {"box trigger on a clear gate, not sampled", false, kCondChannel, 5.0, kCondNone, 0, 0x20, 1, 0, 0, false},
+      {"after 0.7 s, sampled", true, kCondTime, 0.7, kCondNone, 0, 0x10, 1, kAny, 175, false},
+      {"after 0.7 s, not sampled", false, kCondTime, 0.7, kCondNone, 0, 0x20, 0, 0, 0, false},
+      {"after 30 samples, sampled", true, kCondSamples, 30, kCondNone, 0, 0x10, 1, kAny, 215, false},
+      {"after 30 samples, not sampled: nothing starts it", false, kCondSamples, 30, kCondNone, 0, 0, kAny, kAny, 0, false},
+      // Stop conditions are tested by the program's engine on the same records.
+      {"stop when the gate blocks, sampled", true, kCondNone, 0, kCondChannel, 0.0, 0x10, 1, kAny, 50, true},
+      {"stop when the gate blocks, not sampled", false, kCondNone, 0, kCondChannel, 0.0, 0x20, 0, 5000, 0, true},
+      {"stop when the gate clears, not sampled", false, kCondNone, 0, kCondChannel, 5.0, 0x20, 0, 5000, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect(ThreeSignals());
+    ResetRunState();
+    alerts.shown.clear();
+    for (int ch = 5; ch <= 6; ++ch) RemoveSensor(ch);
+    if (!c.samples) RemoveSensor(4);
+    ASSERT_TRUE(PlugSensor(0, 131, 2));
+    gStartCondition = c.start;
+    gStartCondChan = 0;
+    gStartCondValue = c.startValue;
+    gEndCondition = c.end;
+    gEndCondChan = 0;
+    gEndCondValue = c.endValue;
+    StartExperiment(kRecord);
+    ASSERT_TRUE(gSampling);
+    // The gate's times count from the start of the run.
+    box->SetDigitalSource(0, {boxsim::DigitalSource::Kind::kGate, 1.0, 0.1, box->SampleTimeSeconds(0) + 0.5});
+    Cycle(250);  // 2.5 s
+    EXPECT_EQ(!gSampling, c.ended);
+    StopExperiment();
+    EXPECT_TRUE(alerts.shown.empty());
+    ASSERT_EQ(DataSetList().size(), 1u);
+    std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+    ASSERT_TRUE(data);
+    const uint8_t* p = data->FirstData();
+    long n = data->UsedBytes(), samples = 0;
+    int firstKind = 0, firstLine = kAny;
+    long firstStamp = kAny;
+    for (long i = 0; i < n;) {
+      int kind = p[i] & 0xF0;
+      long len = kind == 0x10 ? 3 : kind == 0x20 ? 5 : 1;
+      if (kind == 0x10) ++samples;
+      if (!firstKind && (kind == 0x10 || kind == 0x20)) {
+        firstKind = kind;
+        firstLine = p[i] & 1;
+        if (kind == 0x20) firstStamp = long(ReadBigEndian32(p + i + 1));
+      }
+      i += len;
+    }
+    EXPECT_EQ(firstKind, c.firstKind);
+    if (c.firstLine != kAny) EXPECT_EQ(firstLine, c.firstLine);
+    if (c.firstStamp != kAny) EXPECT_EQ(firstStamp, c.firstStamp);
+    EXPECT_GE(samples, c.minSamples);
+    if (!c.samples) EXPECT_EQ(samples, 0);
+    RemoveSensor(0);
+    for (int ch = 4; ch <= 6; ++ch)
+      if (!gChSetup[ch].sensorID) ASSERT_TRUE(PlugSensor(ch, 128, 2));
+    delete gSignalInterface;
+    gSignalInterface = nullptr;
+    CloseCommPort();
+  }
+}
+
 TEST_F(Runs, TheBoxWarningsEndARecordingAndRestartAMonitor) {
   // A box that cannot keep up reports an overrun.
   boxsim::HeronConfig config = ThreeSignals();
