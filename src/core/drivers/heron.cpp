@@ -357,6 +357,7 @@ int16_t Heron::GetData(uint8_t* buffer, int32_t& size) {
       } else {
         keep = CheckCurCondition(rec);
         if (keep) result = kStartConditionMet;
+        endStream = keep && StopConditionMet();
       }
     }
     if (keep) {

@@ -140,6 +140,10 @@ class SignalInterface {
   void AdjustTimeStamp(uint8_t* record) const;
 
   int16_t CurCondition() const { return curCond.type; }
+  // The stop condition is met (possibly by the record that met the start).
+  Boolean StopConditionMet() const {
+    return inStopPhase && curCond.type == kCondNone && stopCond.type != kCondNone ? TRUE : FALSE;
+  }
   Boolean CondStarted() const { return inStopPhase ? TRUE : FALSE; }
   void SetStartCondTime(uint32_t t) { startTime = t; }
   int16_t StartCondition() const { return startCond.type; }

@@ -367,8 +367,11 @@ TEST_F(Runs, ConditionsEndRunsWhereTheyShould) {
     double firstAbove;  // the first sample's value is at least this
   } cases[] = {
       {"no condition, stopped by 20 samples", kCondNone, 0, 0, kCondSamples, 20, 20, -99},
-      // The sample that starts the run is time 0; 30 more follow it.
-      {"after 0.2 s, then 30 samples", kCondTime, 0, 0.2, kCondSamples, 30, 31, -99},
+      // The sample that starts the run is its first: N samples in every case.
+      {"after 0.2 s, then 30 samples", kCondTime, 0, 0.2, kCondSamples, 30, 30, -99},
+      {"after 10 samples, then 30 samples", kCondSamples, 0, 10, kCondSamples, 30, 30, -99},
+      {"after 0.2 s, then 1 sample", kCondTime, 0, 0.2, kCondSamples, 1, 1, -99},
+      {"box trigger on A rising through 1 V, then 30 samples", kCondChannel, 4, 1.0, kCondSamples, 30, 30, 1.0},
       {"box trigger on A rising through 1 V, then 0.3 s", kCondChannel, 4, 1.0, kCondTime, 0.3, 31, 1.0},
   };
   for (const Case& c : cases) {
