@@ -180,6 +180,30 @@ TEST_F(RunOverPty, PullingTheBoxAwayMidRunKeepsWhatArrived) {
   EXPECT_EQ(table->Inputs()[0].runs[0]->NumValues(), samples);
 }
 
+// The line carries 1920 bytes a second; three channels at 1000 samples a
+// second are 7000: the box's queue fills and it reports the overrun.
+TEST_F(RunOverPty, AFastRateOverrunsTheLineAsARealBoxDoes) {
+  Table();
+  gUserSamplePeriod = 1000;
+  alerts.answers = {1};
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  RunFor(6000);
+  EXPECT_FALSE(gSampling);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].templateId, 207);
+  EXPECT_EQ(alerts.shown[0].params[0], GetIndString(207, 20701));
+  // What came before the overrun is the run, every sample as the box sent it.
+  ASSERT_EQ(DataSetList().size(), 1u);
+  std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+  ASSERT_TRUE(data);
+  long samples = data->UsedBytes() / 7;
+  EXPECT_GT(samples, 100);
+  for (long k = 0; k < samples; ++k)
+    ASSERT_EQ(int16_t((data->FirstData()[7 * k + 1] << 8) | data->FirstData()[7 * k + 2]),
+              expected->ExpectedRaw(0, k * 0.001, 1)) << k;
+}
+
 // A box waiting for its own trigger sends nothing for a long time; it
 // answers the keep-alives, so the run goes on and starts at the trigger.
 TEST_F(RunOverPty, ABoxTriggerReachedAfterTwelveSecondsStartsTheRun) {
