@@ -11,8 +11,8 @@
 #include "drivers/serial_link.h"
 #include "drivers/srecord.h"
 #include "platform/clock.h"
+#include "platform/program_dir.h"
 #include "shell/alerts.h"
-#include "shell/app_state.h"
 #include "shell/resources.h"
 #include "shell/strings.h"
 #include "shell/ui_seams.h"
@@ -98,8 +98,9 @@ bool Heron::LoadImage(const char* fileName, int resourceId, std::string& text) {
   // A file next to the program comes first, so a box's firmware can be
   // updated without a new program.
   std::error_code ec;
-  std::filesystem::path file = std::filesystem::path(gDocPath) / fileName;
-  if (gDocPath[0] && std::filesystem::is_regular_file(file, ec)) {
+  std::string dir = ProgramDirectory();
+  std::filesystem::path file = std::filesystem::path(dir) / fileName;
+  if (!dir.empty() && std::filesystem::is_regular_file(file, ec)) {
     std::ifstream in(file, std::ios::binary);
     text.assign(kMaxImageBytes, '\0');
     in.read(text.data(), static_cast<std::streamsize>(kMaxImageBytes));
