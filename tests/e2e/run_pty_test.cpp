@@ -8,6 +8,7 @@
 
 #include "../core/acquisition/recorded_run_check.h"
 #include "../core/acquisition/test_display.h"
+#include "../core/drivers/recording_heron.h"
 #include "../core/shell/recording_alert_sink.h"
 #include "acquisition/data_set.h"
 #include "acquisition/run.h"
@@ -156,6 +157,10 @@ TEST_F(RunOverPty, RecordThreeChannelsReplayThemMonitorAndRecordAgain) {
 }
 
 TEST_F(RunOverPty, PullingTheBoxAwayMidRunKeepsWhatArrived) {
+  delete gSignalInterface;
+  auto* heron = new RecordingHeron;
+  gSignalInterface = heron;
+  ASSERT_EQ(heron->ConnectWithProgress(), 0);
   TestDisplay* table = Table();
   StartExperiment(kRecord);
   RunFor(300);
@@ -172,6 +177,9 @@ TEST_F(RunOverPty, PullingTheBoxAwayMidRunKeepsWhatArrived) {
   std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
   ASSERT_TRUE(data);
   EXPECT_GE(static_cast<size_t>(data->UsedBytes()), before);
+  // Exactly what the driver delivered before the cable came out.
+  EXPECT_EQ(std::vector<uint8_t>(data->FirstData(), data->FirstData() + data->UsedBytes()),
+            heron->delivered);
   long samples = data->UsedBytes() / 7;
   for (long k = 0; k < samples; ++k)
     ASSERT_EQ(int16_t((data->FirstData()[7 * k + 1] << 8) | data->FirstData()[7 * k + 2]),

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "recorded_run_check.h"
+#include "../drivers/recording_heron.h"
 #include "run_fixture.h"
 #include "drivers/heron_protocol.h"
 #include "setup/sampling.h"
@@ -556,6 +557,10 @@ TEST_F(Runs, AFullRecordingBufferStopsWithTheDataKept) {
 
 TEST_F(Runs, ABoxThatGoesAwayEndsTheRunWithItsDataKept) {
   Connect(ThreeSignals());
+  delete gSignalInterface;
+  auto* heron = new RecordingHeron;
+  gSignalInterface = heron;
+  ASSERT_EQ(heron->ConnectWithProgress(), 0);
   TestDisplay* table = Table();
   std::vector<int16_t> modes;
   gRunUi.setExperimentMode = [&](int16_t m) { modes.push_back(m); };
@@ -573,6 +578,9 @@ TEST_F(Runs, ABoxThatGoesAwayEndsTheRunWithItsDataKept) {
   std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
   ASSERT_TRUE(data);
   EXPECT_GE(data->UsedBytes() / 7, 38);
+  // Exactly what the driver delivered before the box went away.
+  EXPECT_EQ(std::vector<uint8_t>(data->FirstData(), data->FirstData() + data->UsedBytes()),
+            heron->delivered);
   ASSERT_TRUE(table->Inputs()[0].runs[0]);
   EXPECT_EQ(table->Inputs()[0].runs[0]->NumValues(), data->UsedBytes() / 7);
 }
