@@ -508,6 +508,29 @@ TEST_F(Runs, ConditionsHoldInRunsWithAndWithoutSamples) {
   }
 }
 
+// A run that waited for the box's trigger leaves no trigger in the box:
+// the next run, without a start condition, streams at once.
+TEST_F(Runs, ATriggerFromTheLastRunDoesNotHoldTheNext) {
+  Connect(ThreeSignals());
+  Table();
+  gStartCondition = kCondChannel;
+  gStartCondChan = 4;
+  gStartCondValue = 3.0;  // above the 2.5 V sine: never reached
+  gStartCondSlope = 1;
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  Cycle(50);
+  EXPECT_TRUE(box->WaitingForTrigger());
+  StopExperiment();
+  EXPECT_EQ(box->Trigger().code, 0);
+  gStartCondition = kCondNone;
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  Cycle(50);
+  EXPECT_FALSE(box->WaitingForTrigger());
+  EXPECT_GE(gCurDataSet->UsedBytes() / 7, 45);
+}
+
 TEST_F(Runs, TheBoxWarningsEndARecordingAndRestartAMonitor) {
   // A box that cannot keep up reports an overrun.
   boxsim::HeronConfig config = ThreeSignals();

@@ -144,6 +144,28 @@ TEST_F(HeronWithBox, StoredStateRoundTripsAndABadEchoFails) {
 
 namespace {
 
+// The ping period goes to the box in 100 us units, 10000 / rate with the
+// rate held to 1-120 Hz; the rate-controlled flag goes as given.
+TEST_F(HeronWithBox, PingPeriodAndRateFlagReachTheBox) {
+  Attach(HeronConfig{});
+  Heron heron;
+  ASSERT_EQ(heron.ConnectWithProgress(), 0);
+  const struct { double rate; uint16_t period; } pings[] = {
+      {0.5, 10000}, {1, 10000}, {3, 3333}, {7, 1428}, {20, 500}, {120, 83}, {500, 83},
+  };
+  for (const auto& p : pings) {
+    ASSERT_EQ(heron.SetupDigitalPinger(1, p.rate), 0);
+    EXPECT_EQ(box->Timing().pingPeriod, p.period) << p.rate;
+  }
+  const uint8_t gains[3] = {1, 1, 1};
+  for (Boolean flag : {TRUE, FALSE, TRUE}) {
+    ASSERT_EQ(heron.StartData(10000, 1, 0x01, 0, 0, 0, 0, gains, flag), 0);
+    EXPECT_EQ(box->Timing().rateFlag, flag);
+    EXPECT_EQ(box->Timing().pingPeriod, 83);  // the last one set stays
+    heron.StopData();
+  }
+}
+
 // The firmware comes from beside the program, never from the document's
 // folder (which a save or an open changes).
 TEST_F(HeronWithBox, AFirmwareFileNextToTheProgramComesFirst) {
