@@ -484,6 +484,8 @@ int16_t Heron::LogEnable(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t
   return 0;
 }
 
+int Heron::DataReadyHandle() { return CommPortPollHandle(); }
+
 int16_t Heron::SendLogBuffer(uint8_t countMask, uint8_t analogMask) {
   recordLength_ = 1 + 2 * static_cast<size_t>(CountBits(countMask) + CountBits(analogMask));
   ClearConditions();

@@ -106,6 +106,10 @@ class SignalInterface {
     return -1;
   }
   virtual int16_t SendLogBuffer(uint8_t countMask, uint8_t analogMask) { return -1; }
+  // A descriptor that turns readable when the box has sent something, so
+  // the main loop can sleep between cycles; -1 when the model cannot say,
+  // and the cycle must be polled.
+  virtual int DataReadyHandle() { return -1; }
 
   // Resets the identification, clears the conditions and runs Connect()
   // with the connection progress shown (see the interface search).
