@@ -88,9 +88,10 @@ int PtyRunner::Run(const volatile std::sig_atomic_t& stop, int stdinFd) {
     if (sent == pending.size()) {
       size_t room = sizeof buf;
       if (byteNs) {
-        // An idle line saves up no time: at most the byte due now.
-        const uint64_t nowNs = now * 1000;
-        if (lineFreeNs + byteNs < nowNs) lineFreeNs = nowNs - byteNs;
+        // A line left idle saves up little time: the few bytes that fit in
+        // a pass of this loop, which wakes about every millisecond.
+        const uint64_t nowNs = now * 1000, slack = 16 * byteNs;
+        if (lineFreeNs + slack < nowNs) lineFreeNs = nowNs - slack;
         room = std::min<uint64_t>(room, (nowNs - lineFreeNs) / byteNs);
       }
       pending.resize(room);

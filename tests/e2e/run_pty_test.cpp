@@ -192,6 +192,17 @@ TEST_F(RunOverPty, PullingTheBoxAwayMidRunKeepsWhatArrived) {
 // second are 7000: the box's queue fills and it reports the overrun.
 TEST_F(RunOverPty, AFastRateOverrunsTheLineAsARealBoxDoes) {
   Table();
+  // 200 samples a second are 1400 bytes: the line carries them, for as
+  // long as the box's queue would take to fill at any slower speed.
+  gUserSamplePeriod = 5000;
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  RunFor(9000);
+  EXPECT_TRUE(gSampling);
+  StopExperiment();
+  EXPECT_TRUE(alerts.shown.empty());
+  DeleteRun("Pasada #1");
+
   gUserSamplePeriod = 1000;
   alerts.answers = {1};
   StartExperiment(kRecord);
