@@ -15,6 +15,10 @@ namespace {
 
 volatile std::sig_atomic_t gStop = 0;
 
+// What the box can hold while the line carries its bytes away; more, and it
+// reports an overrun.
+constexpr int kDefaultQueue = 4096;
+
 void OnSignal(int) { gStop = 1; }
 
 int Usage(const char* why) {
@@ -22,13 +26,16 @@ int Usage(const char* why) {
   std::fprintf(stderr,
                "usage: tarnwick-boxsim heron [signals...] [--rom patch|ram|running] [--selftest N]\n"
                "                             [--queue BYTES] [--until-stdin-closes]\n"
-               "                             [--from-run-start]\n"
+               "                             [--from-run-start] [--unpaced]\n"
                "signals: A|B|C=sine|square|triangle|ramp:AMP:HZ[:OFFSET]  A|B|C=const:VOLTS\n"
                "         A|B|C=noise:AMP[:HZ[:OFFSET[:SEED]]]\n"
                "         D1|D2=gate:PERIOD:WIDTH[:DELAY]  D1|D2=count:PER_SECOND  D1|D2=none\n"
                "         echo=SECONDS (motion sensor echo)\n"
                "Prints the pseudo-terminal's path on the first line, then plays the box\n"
-               "until SIGINT or SIGTERM (or, with --until-stdin-closes, end of stdin).\n");
+               "until SIGINT or SIGTERM (or, with --until-stdin-closes, end of stdin).\n"
+               "The box's bytes leave at 19200 baud and it holds %d bytes to send\n"
+               "(--queue, 0 for no limit); --unpaced sends them as fast as they are read.\n",
+               kDefaultQueue);
   return 2;
 }
 
@@ -48,7 +55,9 @@ int main(int argc, char** argv) {
   boxsim::HeronConfig config;
   config.rom = boxsim::HeronRom::kNeedsRam;  // as a box is after power-on
   config.signals = boxsim::DemoSignals();
+  config.sendQueueCapacity = kDefaultQueue;
   bool untilStdinCloses = false;
+  bool paced = true;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -70,6 +79,8 @@ int main(int argc, char** argv) {
       const char* v = value();
       if (!v || !Count(v, 1ull << 30, n)) return Usage("--queue takes a byte count");
       config.sendQueueCapacity = static_cast<size_t>(n);
+    } else if (a == "--unpaced") {
+      paced = false;
     } else if (a == "--until-stdin-closes") {
       untilStdinCloses = true;
     } else if (a == "-h" || a == "--help") {
@@ -90,6 +101,7 @@ int main(int argc, char** argv) {
 
   boxsim::HeronSimulator sim(config);
   boxsim::PtyRunner runner(sim);
+  runner.SetLineBaud(paced ? 19200 : 0);
   std::string error;
   if (!runner.Open(&error)) {
     std::fprintf(stderr, "tarnwick-boxsim: %s\n", error.c_str());

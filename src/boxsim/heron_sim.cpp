@@ -12,6 +12,7 @@ namespace boxsim {
 namespace {
 
 constexpr uint16_t kDefaultPingPeriod = 500;  // 20 pings a second when none was set
+constexpr uint8_t kStatusAlive = 0x60;
 constexpr uint8_t kStatusTriggered = 0x61;
 constexpr uint8_t kStatusOverrun = 0x62;
 
@@ -277,7 +278,12 @@ void HeronSimulator::Execute(const uint8_t* c, size_t n, uint64_t now) {
       EndLogging();
       StartRun(now, true);
       break;
-    case heron::kKeepAliveCmd:  // the stream itself is the answer
+    case heron::kKeepAliveCmd:
+      // Whatever is queued goes first; a status record with no bits set
+      // then says the box is alive though it has nothing to send (waiting
+      // for its trigger, or timing a line that does not change).
+      if (running_ && !logging_ && !paused_) Stream({kStatusAlive});
+      break;
     case heron::kReadyCmd:
     default:
       break;
@@ -301,6 +307,14 @@ void HeronSimulator::StartRun(uint64_t now, bool toLog) {
   armed_ = !toLog && trigger_.code != 0;
   havePrev_ = false;
   logRun_.clear();
+}
+
+void HeronSimulator::Fire(uint64_t runUs) {
+  armed_ = false;
+  Stream({kStatusTriggered});
+  std::vector<uint8_t> when{heron::kTriggerTimeRecord};
+  Put32(when, Stamp(runUs));
+  Stream(when);
 }
 
 void HeronSimulator::EndLogging() {
@@ -356,25 +370,33 @@ void HeronSimulator::EmitSample(uint64_t k) {
   if (armed_) {
     double v;
     if (!TriggerLevel(abs, rec, v)) return;
-    bool digital = trigger_.code >= 4;
-    double threshold = digital ? (trigger_.slope ? 1 : 0) : trigger_.threshold;
-    bool fired = havePrev_ && (trigger_.slope ? (prevLevel_ < threshold && v >= threshold)
-                                              : (prevLevel_ > threshold && v <= threshold));
+    bool fired;
+    if (trigger_.code >= 4) {
+      fired = v == (trigger_.slope ? 1 : 0);  // a level, as for a line change
+    } else {
+      double threshold = trigger_.threshold;
+      fired = havePrev_ && (trigger_.slope ? (prevLevel_ < threshold && v >= threshold)
+                                           : (prevLevel_ > threshold && v <= threshold));
+    }
     havePrev_ = true;
     prevLevel_ = v;
     if (!fired) return;
-    armed_ = false;
-    Stream({kStatusTriggered});
-    std::vector<uint8_t> when{heron::kTriggerTimeRecord};
-    Put32(when, Stamp(runUs));
-    Stream(when);
+    Fire(runUs);
   }
   Stream(rec);
 }
 
 void HeronSimulator::EmitEdge(uint64_t abs) {
-  if (armed_) return;
-  std::vector<uint8_t> r{static_cast<uint8_t>(0x20 | InputStates(abs))};
+  uint8_t states = InputStates(abs);
+  if (armed_) {
+    // A digital trigger waits for a level, looked at in every record the
+    // box sends: samples and line changes alike, so a run without samples
+    // starts too.
+    if (trigger_.code != 4 && trigger_.code != 5) return;
+    if (((states >> (trigger_.code - 4)) & 1) != (trigger_.slope ? 1 : 0)) return;
+    Fire(RunUs(abs));
+  }
+  std::vector<uint8_t> r{static_cast<uint8_t>(0x20 | states)};
   Put32(r, Stamp(RunUs(abs)));
   Stream(r);
 }

@@ -68,6 +68,8 @@ class HeronSimulator {
   bool WrongSpeed() const { return firmware_ == HeronFirmware::kRom10; }
 
   void SetSilent(bool silent) { config_.silent = silent; }
+  // A sensor plugged in (or changed) on digital line 0-1 while the box runs.
+  void SetDigitalSource(int line, const DigitalSource& source) { config_.signals.digital[line & 1] = source; }
 
   // For tests.
   bool Running() const { return running_ && !logging_; }
@@ -114,6 +116,7 @@ class HeronSimulator {
   void Reply(const std::vector<uint8_t>& bytes);
   uint64_t PingUs() const;
   int Gain(int channel) const;
+  void Fire(uint64_t runUs);
   bool TriggerLevel(uint64_t absUs, const std::vector<uint8_t>& sample, double& value) const;
 
   HeronConfig config_;

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -55,6 +56,9 @@ int PtyRunner::Run(const volatile std::sig_atomic_t& stop, int stdinFd) {
   std::vector<uint8_t> pending;  // taken from the box, not yet written
   size_t sent = 0;
   uint8_t buf[4096];
+  // Paced: the moment the line finishes the bytes handed to it so far.
+  const uint64_t byteNs = baud_ > 0 ? 10'000'000'000ull / static_cast<uint64_t>(baud_) : 0;
+  uint64_t lineFreeNs = 0;
   while (!stop) {
     pollfd fds[2] = {{master_, POLLIN, 0}, {stdinFd, POLLIN, 0}};
     if (sent < pending.size()) fds[0].events |= POLLOUT;
@@ -82,8 +86,17 @@ int PtyRunner::Run(const volatile std::sig_atomic_t& stop, int stdinFd) {
     }
 
     if (sent == pending.size()) {
-      pending.resize(sizeof buf);
-      pending.resize(sim_.Transmit(pending.data(), pending.size(), now));
+      size_t room = sizeof buf;
+      if (byteNs) {
+        // A line left idle saves up little time: the few bytes that fit in
+        // a pass of this loop, which wakes about every millisecond.
+        const uint64_t nowNs = now * 1000, slack = 16 * byteNs;
+        if (lineFreeNs + slack < nowNs) lineFreeNs = nowNs - slack;
+        room = std::min<uint64_t>(room, (nowNs - lineFreeNs) / byteNs);
+      }
+      pending.resize(room);
+      pending.resize(room ? sim_.Transmit(pending.data(), pending.size(), now) : 0);
+      lineFreeNs += pending.size() * byteNs;
       sent = 0;
       // A pseudo-terminal cannot carry a framing error: bytes sent at the
       // wrong speed arrive mangled instead, as a receiver would assemble them.

@@ -12,6 +12,9 @@ namespace boxsim {
 class PtyRunner {
  public:
   explicit PtyRunner(HeronSimulator& sim) : sim_(sim) {}
+  // The box's bytes leave at the line's speed (10 bits a byte), as on a
+  // real serial line; 0 sends them as fast as the computer takes them.
+  void SetLineBaud(int baud) { baud_ = baud; }
   ~PtyRunner();
   PtyRunner(const PtyRunner&) = delete;
   PtyRunner& operator=(const PtyRunner&) = delete;
@@ -27,6 +30,7 @@ class PtyRunner {
 
  private:
   HeronSimulator& sim_;
+  int baud_ = 19200;
   int master_ = -1;
   std::string slavePath_;
 };

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QProxyStyle>
 #include <QShortcut>
+#include <QSocketNotifier>
 
 #include "acquisition/run.h"
 #include "document/document.h"
@@ -249,15 +250,39 @@ void MainWindow::SessionEnding() {
   if (gDocDirty && AskToSave() == 1 && saveDocument) saveDocument();
 }
 
+// The cycle runs when the box has sent bytes, and on a coarse timer for
+// what happens without them (keep-alives, time limits): a slow run costs
+// almost nothing. A box that cannot say when bytes came is polled once per
+// pass of the event loop. Either way every user event is handled between
+// two cycles.
 void MainWindow::SamplingChanged() {
-  if (gSampling && !idle_.isActive()) idle_.start();
-  if (!gSampling) idle_.stop();
+  constexpr int kCoarseCycleMs = 50;
+  int fd = gSampling && gSignalInterface ? gSignalInterface->DataReadyHandle() : -1;
+  if (boxData_ && boxData_->socket() != fd) {
+    boxData_->setEnabled(false);
+    boxData_->deleteLater();  // this may run inside its own signal
+    boxData_ = nullptr;
+  }
+  if (!gSampling) {
+    idle_.stop();
+    return;
+  }
+  if (fd >= 0 && !boxData_) {
+    boxData_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(boxData_, &QSocketNotifier::activated, this, &MainWindow::IdleCycle);
+  }
+  idle_.setInterval(boxData_ ? kCoarseCycleMs : 0);
+  if (!idle_.isActive()) idle_.start();
 }
 
-// A zero-interval timer fires once per pass of the event loop, after the
-// pending events: every user event is handled between two cycles.
 void MainWindow::IdleCycle() {
-  if (!RunExperimentCycle()) idle_.stop();
+  // No wake-ups while a cycle runs: an alert it shows has its own loop.
+  if (boxData_) boxData_->setEnabled(false);
+  if (!RunExperimentCycle()) {
+    SamplingChanged();
+    return;
+  }
+  if (boxData_) boxData_->setEnabled(true);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

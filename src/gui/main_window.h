@@ -13,6 +13,7 @@
 class QAction;
 class QMdiArea;
 class QMenu;
+class QSocketNotifier;
 
 class MainWindow;
 class QKeyEvent;
@@ -82,6 +83,7 @@ class MainWindow : public QMainWindow {
   MenuResource menus_;
   AcceleratorFilter* accelerators_ = nullptr;
   QTimer idle_;
+  QSocketNotifier* boxData_ = nullptr;  // wakes the cycle when the box has sent bytes
 };
 
 // Turns the items of `menu` whose text begins with an icon number into

@@ -188,6 +188,7 @@ class PosixSerialPort : public SerialPort {
     fd_ = -1;
   }
   bool IsOpen() const override { return fd_ >= 0; }
+  int PollHandle() const override { return lost_ ? -1 : fd_; }
 
  private:
   // The far end gone (a pseudo-terminal's master closed, a USB adapter

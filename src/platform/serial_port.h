@@ -72,6 +72,9 @@ class SerialPort {
   virtual size_t OutputPending() = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // A descriptor that turns readable when bytes arrive (or the line goes
+  // away), for a caller that waits on it; -1 when the port has none.
+  virtual int PollHandle() const { return -1; }
 };
 
 // The real port over termios (also works on pseudo-terminals).

@@ -352,6 +352,7 @@ TEST(HeronSimStream, TriggerHoldsTheStreamUntilTheLevelIsCrossed) {
   cfg.signals.analog[0] = {Waveform::kRamp, 5, 1, 0, 1};    // 10 t - 5 V
   cfg.signals.analog[2] = {Waveform::kRamp, 5, 0.5, 0, 1};  // 5 t - 5 V
   cfg.signals.digital[0] = {boxsim::DigitalSource::Kind::kGate, 1, 0.05, 0.205, 0};
+  cfg.signals.digital[1] = {boxsim::DigitalSource::Kind::kGate, 1, 0.05, 0, 0};
   struct Case {
     const char* what;
     uint8_t analog, code, slope;
@@ -362,8 +363,10 @@ TEST(HeronSimStream, TriggerHoldsTheStreamUntilTheLevelIsCrossed) {
       {"A falling", 0x01, 1, 0, 0, 100},           // the ramp drops back at 1 s
       {"second enabled is C", 0x11, 2, 1, 3000, 119},
       {"no second channel", 0x01, 2, 1, 3000, -1},
-      {"gate clears", 0x01, 4, 1, 0, 26},          // blocked 205-255 ms
+      // A line is tested for its level, not for an edge.
+      {"gate clear, wait for clear", 0x01, 4, 1, 0, 0},  // blocked 205-255 ms
       {"gate blocks", 0x01, 4, 0, 0, 21},
+      {"second gate clears", 0x01, 5, 1, 0, 5},  // blocked 0-50 ms
   };
   for (const Case& c : cases) {
     Wire w(cfg);
@@ -377,7 +380,7 @@ TEST(HeronSimStream, TriggerHoldsTheStreamUntilTheLevelIsCrossed) {
       continue;
     }
     const uint64_t k = uint64_t(c.firesAt);
-    EXPECT_TRUE(w.TakeAt(k * 10 * kMs - 1).empty()) << c.what;
+    if (k > 0) EXPECT_TRUE(w.TakeAt(k * 10 * kMs - 1).empty()) << c.what;
     Bytes got = w.TakeAt(k * 10 * kMs);
     const size_t len = c.analog == 0x11 ? 5 : 3;
     ASSERT_EQ(got.size(), 6 + len) << c.what;
@@ -435,7 +438,10 @@ TEST(HeronSimStream, SilentBoxAnswersNothingUntilItSpeaksAgain) {
   EXPECT_TRUE(w.TakeAt(4500 * kMs).empty());
   w.box.SetSilent(false);
   EXPECT_EQ(w.TakeAt(4510 * kMs).size(), 3u);  // the run went on meanwhile
+  // Speaking again, the running box answers a keep-alive even with nothing queued.
   w.Send({0x2a, 0x2c});
+  EXPECT_EQ(w.Take(), Bytes{0x60});
+  w.Send({0x22, 0x2a});  // stopped: nothing to keep alive
   EXPECT_TRUE(w.Take().empty());
 }
 

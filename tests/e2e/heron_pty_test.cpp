@@ -81,13 +81,19 @@ TEST(HeronOverPty, UnpluggingTheBoxMidRunIsAReadFailure) {
   EXPECT_FALSE(before.empty());
   box.Kill();
   int16_t r = 0;
-  std::vector<uint8_t> buf(8192);
+  std::vector<uint8_t> buf(8192), after;
   for (int i = 0; i < 200 && r == 0; ++i) {
     int32_t size = static_cast<int32_t>(buf.size());
     r = heron.GetData(buf.data(), size);
+    after.insert(after.end(), buf.begin(), buf.begin() + size);
     SleepMilliseconds(10);
   }
   EXPECT_EQ(r, 20004);
+  // What was still on its way comes whole: samples of A and nothing else.
+  std::vector<uint8_t> all = before;
+  all.insert(all.end(), after.begin(), after.end());
+  ASSERT_EQ(all.size() % 3, 0u);
+  for (size_t k = 0; k < all.size() / 3; ++k) ASSERT_EQ(all[3 * k] & 0xF0, 0x10) << k;
   CloseCommPort();
   SetConfiguredPorts({});
 }

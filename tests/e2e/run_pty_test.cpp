@@ -8,6 +8,7 @@
 
 #include "../core/acquisition/recorded_run_check.h"
 #include "../core/acquisition/test_display.h"
+#include "../core/drivers/recording_heron.h"
 #include "../core/shell/recording_alert_sink.h"
 #include "data/data_set.h"
 #include "acquisition/run.h"
@@ -18,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/port_list.h"
 #include "platform/temp_files.h"
+#include "setup/channel_rules.h"
 #include "setup/sampling.h"
 #include "setup/sensor_catalogue.h"
 #include "setup/setup_globals.h"
@@ -52,6 +54,17 @@ class RunOverPty : public ::testing::Test {
     for (size_t i = 4; i < kSignals.size(); ++i)
       ASSERT_TRUE(boxsim::ParseSignalOption(kSignals[i], config.signals));
     expected = std::make_unique<boxsim::HeronSimulator>(config);
+  }
+  // Another box on the line, with these options, connected.
+  void UseBox(const std::vector<std::string>& args) {
+    delete gSignalInterface;
+    gSignalInterface = nullptr;
+    CloseCommPort();
+    box = std::make_unique<BoxProcess>(args);
+    ASSERT_FALSE(box->device.empty());
+    SetConfiguredPorts({box->device});
+    gSignalInterface = new Heron;
+    ASSERT_EQ(gSignalInterface->ConnectWithProgress(), 0);
   }
   void TearDown() override {
     StopExperiment();
@@ -144,6 +157,10 @@ TEST_F(RunOverPty, RecordThreeChannelsReplayThemMonitorAndRecordAgain) {
 }
 
 TEST_F(RunOverPty, PullingTheBoxAwayMidRunKeepsWhatArrived) {
+  delete gSignalInterface;
+  auto* heron = new RecordingHeron;
+  gSignalInterface = heron;
+  ASSERT_EQ(heron->ConnectWithProgress(), 0);
   TestDisplay* table = Table();
   StartExperiment(kRecord);
   RunFor(300);
@@ -160,12 +177,93 @@ TEST_F(RunOverPty, PullingTheBoxAwayMidRunKeepsWhatArrived) {
   std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
   ASSERT_TRUE(data);
   EXPECT_GE(static_cast<size_t>(data->UsedBytes()), before);
+  // Exactly what the driver delivered before the cable came out.
+  EXPECT_EQ(std::vector<uint8_t>(data->FirstData(), data->FirstData() + data->UsedBytes()),
+            heron->delivered);
   long samples = data->UsedBytes() / 7;
   for (long k = 0; k < samples; ++k)
     ASSERT_EQ(int16_t((data->FirstData()[7 * k + 1] << 8) | data->FirstData()[7 * k + 2]),
               expected->ExpectedRaw(0, k * 0.010, 1)) << k;
   ASSERT_TRUE(table->Inputs()[0].runs[0]);
   EXPECT_EQ(table->Inputs()[0].runs[0]->NumValues(), samples);
+}
+
+// The line carries 1920 bytes a second; three channels at 1000 samples a
+// second are 7000: the box's queue fills and it reports the overrun.
+TEST_F(RunOverPty, AFastRateOverrunsTheLineAsARealBoxDoes) {
+  Table();
+  // 200 samples a second are 1400 bytes: the line carries them, for as
+  // long as the box's queue would take to fill at any slower speed.
+  gUserSamplePeriod = 5000;
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  RunFor(9000);
+  EXPECT_TRUE(gSampling);
+  StopExperiment();
+  EXPECT_TRUE(alerts.shown.empty());
+  DeleteRun("Pasada #1");
+
+  gUserSamplePeriod = 1000;
+  alerts.answers = {1};
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  RunFor(6000);
+  EXPECT_FALSE(gSampling);
+  ASSERT_EQ(alerts.shown.size(), 1u);
+  EXPECT_EQ(alerts.shown[0].templateId, 207);
+  EXPECT_EQ(alerts.shown[0].params[0], GetIndString(207, 20701));
+  // What came before the overrun is the run, every sample as the box sent it.
+  ASSERT_EQ(DataSetList().size(), 1u);
+  std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+  ASSERT_TRUE(data);
+  long samples = data->UsedBytes() / 7;
+  EXPECT_GT(samples, 100);
+  for (long k = 0; k < samples; ++k)
+    ASSERT_EQ(int16_t((data->FirstData()[7 * k + 1] << 8) | data->FirstData()[7 * k + 2]),
+              expected->ExpectedRaw(0, k * 0.001, 1)) << k;
+}
+
+// A box waiting for its own trigger sends nothing for a long time; it
+// answers the keep-alives, so the run goes on and starts at the trigger.
+TEST_F(RunOverPty, ABoxTriggerReachedAfterTwelveSecondsStartsTheRun) {
+  UseBox({"heron", "--rom", "running", "--from-run-start", "A=square:1:0.04"});  // low at 12.5 s
+  gStartCondition = kCondChannel;
+  gStartCondChan = 4;
+  gStartCondValue = 0.0;
+  gStartCondSlope = 0;
+  Table();
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSignalInterface->Connected());
+  ASSERT_TRUE(gSampling);
+  RunFor(13500);
+  EXPECT_TRUE(gSampling);
+  StopExperiment();
+  EXPECT_TRUE(alerts.shown.empty());
+  ASSERT_EQ(DataSetList().size(), 1u);
+  std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+  ASSERT_TRUE(data);
+  const uint8_t* p = data->FirstData();
+  long n = data->UsedBytes(), i = 0, samples = 0;
+  while (i < n && (p[i] & 0xF0) == 0x60) ++i;  // keep-alive answers, then the trigger
+  for (; i + 7 <= n && (p[i] & 0xF0) == 0x10; i += 7, ++samples)
+    ASSERT_LT(CountsToVolts(gChSetup[4], int16_t((p[i + 1] << 8) | p[i + 2])), 0.0) << samples;
+  EXPECT_EQ(i, n);
+  EXPECT_GT(samples, 20);  // the run began at the trigger, after 12.5 s
+  EXPECT_LT(samples, 110);
+}
+
+// A photogate run: the box times the line's changes and the line stays quiet.
+TEST_F(RunOverPty, APhotogateRunOnAQuietLineLivesOn) {
+  UseBox({"heron", "--rom", "running", "D1=none"});
+  for (int ch = 4; ch <= 6; ++ch) RemoveSensor(ch);
+  ASSERT_TRUE(PlugSensor(0, 131, 2));
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  RunFor(10500);
+  EXPECT_TRUE(gSampling);
+  StopExperiment();
+  EXPECT_TRUE(alerts.shown.empty());
+  ASSERT_EQ(DataSetList().size(), 1u);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "drivers/serial_link.h"
 #include "drivers/srecord.h"
 #include "platform/clock.h"
+#include "platform/program_dir.h"
 #include "shell/alerts.h"
-#include "shell/app_state.h"
 #include "shell/resources.h"
 #include "shell/strings.h"
 #include "shell/ui_seams.h"
@@ -90,8 +90,9 @@ bool Heron::LoadImage(const char* fileName, int resourceId, std::string& text) {
   // A file next to the program comes first, so a box's firmware can be
   // updated without a new program.
   std::error_code ec;
-  std::filesystem::path file = std::filesystem::path(gDocPath) / fileName;
-  if (gDocPath[0] && std::filesystem::is_regular_file(file, ec)) {
+  std::string dir = ProgramDirectory();
+  std::filesystem::path file = std::filesystem::path(dir) / fileName;
+  if (!dir.empty() && std::filesystem::is_regular_file(file, ec)) {
     std::ifstream in(file, std::ios::binary);
     text.assign(kMaxImageBytes, '\0');
     in.read(text.data(), static_cast<std::streamsize>(kMaxImageBytes));
@@ -349,6 +350,7 @@ int16_t Heron::GetData(uint8_t* buffer, int32_t& size) {
       } else {
         keep = CheckCurCondition(rec);
         if (keep) result = kStartConditionMet;
+        endStream = keep && StopConditionMet();
       }
     }
     if (keep) {
@@ -473,6 +475,8 @@ int16_t Heron::LogEnable(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t
   connected = 0;
   return 0;
 }
+
+int Heron::DataReadyHandle() { return CommPortPollHandle(); }
 
 int16_t Heron::SendLogBuffer(uint8_t countMask, uint8_t analogMask) {
   recordLength_ = 1 + 2 * static_cast<size_t>(CountBits(countMask) + CountBits(analogMask));

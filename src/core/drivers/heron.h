@@ -35,6 +35,7 @@ class Heron : public ModelInterface {
                     uint8_t digitalMask, uint8_t motionMask, uint8_t timingMask,
                     uint8_t countMask, const uint8_t* gains) override;
   int16_t SendLogBuffer(uint8_t countMask, uint8_t analogMask) override;
+  int DataReadyHandle() override;
 
   // Identification: TRUE when a Heron answered; the flags say what it needs.
   Boolean IsDeviceHeron(std::string& modelText, std::string& versionText, bool& needsFirmware,

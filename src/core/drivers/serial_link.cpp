@@ -28,6 +28,11 @@ void ShowSearchText(const std::string& text, uint32_t pauseMs) {
 
 SerialPort* CommPort() { return gCommPort >= 0 ? gPort.get() : nullptr; }
 
+int CommPortPollHandle() {
+  SerialPort* p = CommPort();
+  return p ? p->PollHandle() : -1;
+}
+
 void SetSerialPortFactory(SerialPortFactory factory) { gFactory = std::move(factory); }
 
 int WriteSerialData(const uint8_t* buf, long n) {

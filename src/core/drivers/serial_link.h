@@ -12,6 +12,8 @@ extern int16_t gCommPort;  // -1 when no port is open
 
 // The open port, or nullptr.
 SerialPort* CommPort();
+// The open port's descriptor to wait on for arriving bytes, or -1.
+int CommPortPollHandle();
 
 // Tests put an in-memory box behind the port.
 using SerialPortFactory = std::function<std::unique_ptr<SerialPort>()>;

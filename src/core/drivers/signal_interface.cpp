@@ -221,6 +221,11 @@ met:
     startTime = curTime;
     if (record) AdjustTimeStamp(record);
     SetEndCurCondition();
+    // The sample that starts the run is its first one: a count to stop at
+    // includes it, as it does when the run starts at once.
+    if (record && (record[0] & 0xF0) == kRecSample && curCond.type == kCondSamples &&
+        ++sampleCount >= curCond.countLimit)
+      curCond.type = kCondNone;
   }
   return TRUE;
 }

@@ -106,6 +106,10 @@ class SignalInterface {
     return -1;
   }
   virtual int16_t SendLogBuffer(uint8_t countMask, uint8_t analogMask) { return -1; }
+  // A descriptor that turns readable when the box has sent something, so
+  // the main loop can sleep between cycles; -1 when the model cannot say,
+  // and the cycle must be polled.
+  virtual int DataReadyHandle() { return -1; }
 
   // Resets the identification, clears the conditions and runs Connect()
   // with the connection progress shown (see the interface search).
@@ -140,6 +144,10 @@ class SignalInterface {
   void AdjustTimeStamp(uint8_t* record) const;
 
   int16_t CurCondition() const { return curCond.type; }
+  // The stop condition is met (possibly by the record that met the start).
+  Boolean StopConditionMet() const {
+    return inStopPhase && curCond.type == kCondNone && stopCond.type != kCondNone ? TRUE : FALSE;
+  }
   Boolean CondStarted() const { return inStopPhase ? TRUE : FALSE; }
   void SetStartCondTime(uint32_t t) { startTime = t; }
   int16_t StartCondition() const { return startCond.type; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "recorded_run_check.h"
+#include "../drivers/recording_heron.h"
 #include "run_fixture.h"
 #include "drivers/heron_protocol.h"
 #include "setup/sampling.h"
@@ -370,8 +371,11 @@ TEST_F(Runs, ConditionsEndRunsWhereTheyShould) {
     double firstAbove;  // the first sample's value is at least this
   } cases[] = {
       {"no condition, stopped by 20 samples", kCondNone, 0, 0, kCondSamples, 20, 20, -99},
-      // The sample that starts the run is time 0; 30 more follow it.
-      {"after 0.2 s, then 30 samples", kCondTime, 0, 0.2, kCondSamples, 30, 31, -99},
+      // The sample that starts the run is its first: N samples in every case.
+      {"after 0.2 s, then 30 samples", kCondTime, 0, 0.2, kCondSamples, 30, 30, -99},
+      {"after 10 samples, then 30 samples", kCondSamples, 0, 10, kCondSamples, 30, 30, -99},
+      {"after 0.2 s, then 1 sample", kCondTime, 0, 0.2, kCondSamples, 1, 1, -99},
+      {"box trigger on A rising through 1 V, then 30 samples", kCondChannel, 4, 1.0, kCondSamples, 30, 30, 1.0},
       {"box trigger on A rising through 1 V, then 0.3 s", kCondChannel, 4, 1.0, kCondTime, 0.3, 31, 1.0},
   };
   for (const Case& c : cases) {
@@ -419,6 +423,115 @@ TEST_F(Runs, ConditionsEndRunsWhereTheyShould) {
     gSignalInterface = nullptr;
     CloseCommPort();
   }
+}
+
+// Each kind of condition on a photogate line, in a run with samples (a
+// voltage sensor too) and in one without (the photogate alone, timed).
+// The gate is blocked (its line low) from 0.5 to 0.6 s, then every second.
+TEST_F(Runs, ConditionsHoldInRunsWithAndWithoutSamples) {
+  constexpr int kAny = -1;
+  struct Case {
+    const char* what;
+    bool samples;
+    int16_t start;
+    double startValue;
+    int16_t end;
+    double endValue;
+    int firstKind;     // kind of the first record kept, 0: none kept
+    int firstLine;     // its line 1 state, or kAny
+    long firstStamp;   // an event's time stamp (100 us units), or kAny
+    long minSamples;   // sample records kept at least
+    bool ended;        // the run stopped by itself
+  } cases[] = {
+      // The box's trigger: a level, tested at each record it sends.
+      {"box trigger on a blocked gate, sampled", true, kCondChannel, 0.0, kCondNone, 0, 0x10, 0, kAny, 195, false},
+      {"box trigger on a clear gate that is clear at once, sampled", true, kCondChannel, 5.0, kCondNone, 0, 0x10, 1, kAny, 245, false},
+      {"box trigger on a blocked gate, not sampled", false, kCondChannel, 0.0, kCondNone, 0, 0x20, 0, 0, 0, false},
+      {"box trigger on a clear gate, not sampled", false, kCondChannel, 5.0, kCondNone, 0, 0x20, 1, 0, 0, false},
+      {"after 0.7 s, sampled", true, kCondTime, 0.7, kCondNone, 0, 0x10, 1, kAny, 175, false},
+      {"after 0.7 s, not sampled", false, kCondTime, 0.7, kCondNone, 0, 0x20, 0, 0, 0, false},
+      {"after 30 samples, sampled", true, kCondSamples, 30, kCondNone, 0, 0x10, 1, kAny, 215, false},
+      {"after 30 samples, not sampled: nothing starts it", false, kCondSamples, 30, kCondNone, 0, 0, kAny, kAny, 0, false},
+      // Stop conditions are tested by the program's engine on the same records.
+      {"stop when the gate blocks, sampled", true, kCondNone, 0, kCondChannel, 0.0, 0x10, 1, kAny, 50, true},
+      {"stop when the gate blocks, not sampled", false, kCondNone, 0, kCondChannel, 0.0, 0x20, 0, 5000, 0, true},
+      {"stop when the gate clears, not sampled", false, kCondNone, 0, kCondChannel, 5.0, 0x20, 0, 5000, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect(ThreeSignals());
+    ResetRunState();
+    alerts.shown.clear();
+    for (int ch = 5; ch <= 6; ++ch) RemoveSensor(ch);
+    if (!c.samples) RemoveSensor(4);
+    ASSERT_TRUE(PlugSensor(0, 131, 2));
+    gStartCondition = c.start;
+    gStartCondChan = 0;
+    gStartCondValue = c.startValue;
+    gEndCondition = c.end;
+    gEndCondChan = 0;
+    gEndCondValue = c.endValue;
+    StartExperiment(kRecord);
+    ASSERT_TRUE(gSampling);
+    // The gate's times count from the start of the run.
+    box->SetDigitalSource(0, {boxsim::DigitalSource::Kind::kGate, 1.0, 0.1, box->SampleTimeSeconds(0) + 0.5});
+    Cycle(250);  // 2.5 s
+    EXPECT_EQ(!gSampling, c.ended);
+    StopExperiment();
+    EXPECT_TRUE(alerts.shown.empty());
+    ASSERT_EQ(DataSetList().size(), 1u);
+    std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+    ASSERT_TRUE(data);
+    const uint8_t* p = data->FirstData();
+    long n = data->UsedBytes(), samples = 0;
+    int firstKind = 0, firstLine = kAny;
+    long firstStamp = kAny;
+    for (long i = 0; i < n;) {
+      int kind = p[i] & 0xF0;
+      long len = kind == 0x10 ? 3 : kind == 0x20 ? 5 : 1;
+      if (kind == 0x10) ++samples;
+      if (!firstKind && (kind == 0x10 || kind == 0x20)) {
+        firstKind = kind;
+        firstLine = p[i] & 1;
+        if (kind == 0x20) firstStamp = long(ReadBigEndian32(p + i + 1));
+      }
+      i += len;
+    }
+    EXPECT_EQ(firstKind, c.firstKind);
+    if (c.firstLine != kAny) EXPECT_EQ(firstLine, c.firstLine);
+    if (c.firstStamp != kAny) EXPECT_EQ(firstStamp, c.firstStamp);
+    EXPECT_GE(samples, c.minSamples);
+    if (!c.samples) EXPECT_EQ(samples, 0);
+    RemoveSensor(0);
+    for (int ch = 4; ch <= 6; ++ch)
+      if (!gChSetup[ch].sensorID) ASSERT_TRUE(PlugSensor(ch, 128, 2));
+    delete gSignalInterface;
+    gSignalInterface = nullptr;
+    CloseCommPort();
+  }
+}
+
+// A run that waited for the box's trigger leaves no trigger in the box:
+// the next run, without a start condition, streams at once.
+TEST_F(Runs, ATriggerFromTheLastRunDoesNotHoldTheNext) {
+  Connect(ThreeSignals());
+  Table();
+  gStartCondition = kCondChannel;
+  gStartCondChan = 4;
+  gStartCondValue = 3.0;  // above the 2.5 V sine: never reached
+  gStartCondSlope = 1;
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  Cycle(50);
+  EXPECT_TRUE(box->WaitingForTrigger());
+  StopExperiment();
+  EXPECT_EQ(box->Trigger().code, 0);
+  gStartCondition = kCondNone;
+  StartExperiment(kRecord);
+  ASSERT_TRUE(gSampling);
+  Cycle(50);
+  EXPECT_FALSE(box->WaitingForTrigger());
+  EXPECT_GE(gCurDataSet->UsedBytes() / 7, 45);
 }
 
 TEST_F(Runs, TheBoxWarningsEndARecordingAndRestartAMonitor) {
@@ -474,6 +587,10 @@ TEST_F(Runs, AFullRecordingBufferStopsWithTheDataKept) {
 
 TEST_F(Runs, ABoxThatGoesAwayEndsTheRunWithItsDataKept) {
   Connect(ThreeSignals());
+  delete gSignalInterface;
+  auto* heron = new RecordingHeron;
+  gSignalInterface = heron;
+  ASSERT_EQ(heron->ConnectWithProgress(), 0);
   TestDisplay* table = Table();
   std::vector<int16_t> modes;
   gRunUi.setExperimentMode = [&](int16_t m) { modes.push_back(m); };
@@ -493,8 +610,69 @@ TEST_F(Runs, ABoxThatGoesAwayEndsTheRunWithItsDataKept) {
   std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
   ASSERT_TRUE(data);
   EXPECT_GE(data->UsedBytes() / 7, 38);
+  // Exactly what the driver delivered before the box went away.
+  EXPECT_EQ(std::vector<uint8_t>(data->FirstData(), data->FirstData() + data->UsedBytes()),
+            heron->delivered);
   ASSERT_TRUE(table->Inputs()[0].runs[0]);
   EXPECT_EQ(table->Inputs()[0].runs[0]->NumValues(), data->UsedBytes() / 7);
+}
+
+// A box that has nothing to send answers the keep-alive: a run waiting for
+// the box's trigger, or a photogate run with a quiet line, lives on.
+TEST_F(Runs, AQuietBoxIsNotTakenForADeadOne) {
+  struct Case {
+    const char* what;
+    bool photogateOnly;
+    int16_t start;
+    double startValue;
+    uint32_t quietMs;  // how long the box sends no records
+  } cases[] = {
+      {"box trigger on A falling through 0 V at 12.5 s", false, kCondChannel, 0.0, 12500},
+      {"a photogate whose line never changes", true, kCondNone, 0, 15000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxsim::HeronConfig config;
+    config.signals.analog[0] = {Waveform::kSquare, 1.0, 0.04, 0.0};  // low from 12.5 s
+    Connect(config);
+    ResetRunState();
+    alerts.shown.clear();
+    if (c.photogateOnly) {
+      for (int ch = 4; ch <= 6; ++ch) RemoveSensor(ch);
+      ASSERT_TRUE(PlugSensor(0, 131, 2));
+    }
+    gStartCondition = c.start;
+    gStartCondChan = 4;
+    gStartCondValue = c.startValue;
+    gStartCondSlope = 0;
+    gEndCondition = kCondNone;
+    StartExperiment(kRecord);
+    ASSERT_TRUE(gSampling);
+    Cycle(c.quietMs / 10 + 100);  // a second beyond the quiet time
+    EXPECT_TRUE(gSampling);
+    EXPECT_TRUE(alerts.shown.empty());
+    StopExperiment();
+    ASSERT_EQ(DataSetList().size(), 1u);
+    std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
+    ASSERT_TRUE(data);
+    const uint8_t* p = data->FirstData();
+    long n = data->UsedBytes(), i = 0, samples = 0;
+    while (i < n && (p[i] & 0xF0) == 0x60) ++i;  // the box's answers, then its trigger
+    for (; i < n && (p[i] & 0xF0) == 0x10; i += 7) {
+      ASSERT_LT(CountsToVolts(gChSetup[4], int16_t((p[i + 1] << 8) | p[i + 2])), 0.0);
+      ++samples;
+    }
+    EXPECT_EQ(i, n);
+    if (c.photogateOnly) EXPECT_EQ(samples, 0);
+    else EXPECT_GE(samples, 95);  // the last second's, all after the trigger
+    if (c.photogateOnly) {
+      RemoveSensor(0);
+      for (int ch = 4; ch <= 6; ++ch) ASSERT_TRUE(PlugSensor(ch, 128, 2));
+    }
+    delete gSignalInterface;
+    gSignalInterface = nullptr;
+    CloseCommPort();
+  }
 }
 
 TEST_F(Runs, ADisplayClosedMidRunHearsNothingMoreAndTheRunIsKept) {

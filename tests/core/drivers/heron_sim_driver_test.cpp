@@ -1,5 +1,6 @@
 // The Heron driver against the simulated box, in memory on the manual clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "drivers/srecord.h"
 #include "shell/app_state.h"
 #include "platform/port_list.h"
+#include "platform/program_dir.h"
 #include "sim_port.h"
 
 namespace {
@@ -142,26 +144,69 @@ TEST_F(HeronWithBox, StoredStateRoundTripsAndABadEchoFails) {
 
 namespace {
 
+// The ping period goes to the box in 100 us units, 10000 / rate with the
+// rate held to 1-120 Hz; the rate-controlled flag goes as given.
+TEST_F(HeronWithBox, PingPeriodAndRateFlagReachTheBox) {
+  Attach(HeronConfig{});
+  Heron heron;
+  ASSERT_EQ(heron.ConnectWithProgress(), 0);
+  const struct { double rate; uint16_t period; } pings[] = {
+      {0.5, 10000}, {1, 10000}, {3, 3333}, {7, 1428}, {20, 500}, {120, 83}, {500, 83},
+  };
+  for (const auto& p : pings) {
+    ASSERT_EQ(heron.SetupDigitalPinger(1, p.rate), 0);
+    EXPECT_EQ(box->Timing().pingPeriod, p.period) << p.rate;
+  }
+  const uint8_t gains[3] = {1, 1, 1};
+  for (Boolean flag : {TRUE, FALSE, TRUE}) {
+    ASSERT_EQ(heron.StartData(10000, 1, 0x01, 0, 0, 0, 0, gains, flag), 0);
+    EXPECT_EQ(box->Timing().rateFlag, flag);
+    EXPECT_EQ(box->Timing().pingPeriod, 83);  // the last one set stays
+    heron.StopData();
+  }
+}
+
+// The firmware comes from beside the program, never from the document's
+// folder (which a save or an open changes).
 TEST_F(HeronWithBox, AFirmwareFileNextToTheProgramComesFirst) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / "tarnwick-firmware-test";
-  fs::create_directories(dir);
-  {
+  fs::path base = fs::temp_directory_path() / ("tarnwick-firmware-test-" + std::to_string(::getpid()));
+  auto image = [&](const char* sub, uint32_t records) {
+    fs::path dir = base / sub;
+    fs::create_directories(dir);
     std::ofstream f(dir / "HERONRAM.S28");
     f << "S0030000FC\r\n";
     uint8_t data[4] = {1, 2, 3, 4};
-    for (uint32_t a = 0; a < 3; ++a) f << FormatSRecord('2', a * 4, data, 4) << "\r\n";
+    for (uint32_t a = 0; a < records; ++a) f << FormatSRecord('2', a * 4, data, 4) << "\r\n";
     f << "S804000000FB\r\n";
+    return dir.string();
+  };
+  std::string program = image("program", 3), documents = image("documents", 5);
+  const struct { const char* what; std::string programDir, docDir; int records; } cases[] = {
+      {"beside the program", program, documents, 3},
+      {"only in the document's folder: the built-in image", base.string(), documents, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetProgramDirectory(c.programDir);
+    std::snprintf(gDocPath, sizeof gDocPath, "%s", c.docDir.c_str());
+    HeronConfig config;
+    config.rom = HeronRom::kNeedsRam;
+    Attach(config);
+    Heron heron;
+    EXPECT_EQ(heron.ConnectWithProgress(), 0);
+    if (c.records > 0) EXPECT_EQ(box->AcceptedRecords(), c.records);
+    else EXPECT_GT(box->AcceptedRecords(), 5);
+    CloseCommPort();
   }
-  std::snprintf(gDocPath, sizeof gDocPath, "%s", dir.c_str());
-  HeronConfig config;
-  config.rom = HeronRom::kNeedsRam;
-  Attach(config);
-  Heron heron;
-  EXPECT_EQ(heron.ConnectWithProgress(), 0);
-  EXPECT_EQ(box->AcceptedRecords(), 3);  // the file's three records, not the built-in image
+  SetProgramDirectory("");
   gDocPath[0] = '\0';
-  fs::remove_all(dir);
+  fs::remove_all(base);
+}
+
+// Without a test's say, the directory is the running executable's.
+TEST(ProgramDirectory, IsTheExecutablesOwn) {
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ProgramDirectory()) / "test_drivers"));
 }
 
 TEST_F(HeronWithBox, LoggingAwayAndRetrievingTheRecords) {

@@ -198,12 +198,19 @@ TEST_F(HeronTest, StateStoreChecksAndFreesTheBlock) {
 // A scripted box for connection: replies to identification by its state.
 struct ScriptedBox {
   enum Rom { kRom10, kNeedsRam, kRunning } rom;
+  bool clean = false;       // an old ROM that already answers at the right speed
   bool garbled = false;     // old ROM speaking at another speed
   int records = 0, patchRecords = 0;
-  bool downloadingPatch = false;
+  int patchLeft = -1;       // bytes of the patch record still to come; -2: its count
+  bool patchSent = false;
   void Attach(MemorySerialPort& p) {
-    garbled = rom == kRom10;
+    garbled = rom == kRom10 && !clean;
     p.onWrite = [this](MemorySerialPort& port, const uint8_t* d, size_t n) {
+      if (n == 1 && patchLeft != -1) {  // the patch comes a byte at a time
+        if (patchLeft == -2) patchLeft = d[0];
+        else if (--patchLeft == 0) patchLeft = -1, patchSent = true;
+        return;
+      }
       if (n == 1 && d[0] == heron::kIdentifyCmd) {
         if (garbled) {
           port.Push({0xFF, 0x00});
@@ -218,11 +225,10 @@ struct ScriptedBox {
         ++records;
         port.Push({d[n - 1]});  // echo the checksum
       } else if (d[0] == heron::kDownloadRecordCmd) {
-        downloadingPatch = true;  // the patch comes a byte at a time
+        patchLeft = -2;
       } else if (n == 1 && d[0] == heron::kEndDownloadCmd) {
-        if (garbled) {
-          garbled = false;
-          rom = kRom10;
+        if (patchSent) {  // patched: the ROM now talks at the right speed
+          patchSent = garbled = false;
           ++patchRecords;
         } else {
           rom = kRunning;
@@ -234,13 +240,14 @@ struct ScriptedBox {
 };
 
 TEST_F(HeronTest, ConnectDownloadsOnlyWhatTheBoxNeeds) {
-  const struct { ScriptedBox::Rom rom; bool patched; bool ramLoaded; } cases[] = {
+  const struct { ScriptedBox::Rom rom; bool patched; bool ramLoaded; bool clean = false; } cases[] = {
       {ScriptedBox::kRunning, false, false},  // RAM firmware runs: no download
       {ScriptedBox::kNeedsRam, false, true},
       {ScriptedBox::kRom10, true, true},      // ROM 1.0: the patch first
+      {ScriptedBox::kRom10, true, true, true},  // ROM 1.0 answering cleanly: patched all the same
   };
   for (const auto& c : cases) {
-    ScriptedBox box{c.rom};
+    ScriptedBox box{c.rom, c.clean};
     script = [&box](MemorySerialPort& p) { box.Attach(p); };
     Heron h;
     EXPECT_EQ(h.ConnectWithProgress(), 0) << c.rom;

@@ -15,10 +15,13 @@ namespace {
 // A model whose Connect() answers from a script, one result per try.
 std::map<int16_t, std::vector<int16_t>> gScript;
 std::vector<int16_t> gTried;
+int gBoxesMade = 0, gBoxesDeleted = 0;
 
 class ScriptedBox : public FakeBox {
  public:
   explicit ScriptedBox(int16_t t) : FakeBox(t) {}
+  ~ScriptedBox() override { ++gBoxesDeleted; }
+  const int serial = ++gBoxesMade;  // which object this is, whatever its address
   int16_t Connect() override {
     gTried.push_back(type);
     auto& results = gScript[type];
@@ -158,8 +161,12 @@ TEST_F(Search, ChooserAnswers) {
   EXPECT_EQ(unchanged, TRUE);
   EXPECT_EQ(chooser.preselected, kHeron);
   chooser.result = 1;
-  chooser.pick = kHeron;  // the same model again: reconnect it
-  EXPECT_EQ(ChooseInterface(current, &unchanged), current);
+  chooser.pick = kHeron;  // the same model again: the same object, to reconnect
+  const int serial = current->serial, deleted = gBoxesDeleted;
+  SignalInterface* same = ChooseInterface(current, &unchanged);
+  ASSERT_EQ(same, current);
+  EXPECT_EQ(static_cast<ScriptedBox*>(same)->serial, serial);  // not a new one at the old address
+  EXPECT_EQ(gBoxesDeleted, deleted);
   EXPECT_EQ(unchanged, FALSE);
   chooser.pick = kKite;  // another model: a new, unconnected object
   std::unique_ptr<SignalInterface> other(ChooseInterface(current, &unchanged));
