@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "drivers/firmware_download.h"
 #include "drivers/heron_protocol.h"
 #include "drivers/serial_link.h"
 #include "drivers/srecord.h"
@@ -113,11 +114,7 @@ bool Heron::LoadImage(const char* fileName, int resourceId, std::string& text) {
 }
 
 bool Heron::DownloadImage(const std::string& text, bool patch) {
-  std::vector<SRecord> records;
-  if (!ParseSRecords(text, records)) return false;
-  for (const SRecord& r : records) {
-    if (r.type == '0' || r.type == '5' || r.type == '8') continue;
-    if (r.type != '2') return false;
+  auto send = [patch](const SRecord& r) {
     char echo = 0;
     if (patch) {
       // The old ROM takes its bytes slowly.
@@ -128,15 +125,16 @@ bool Heron::DownloadImage(const std::string& text, bool patch) {
         TickSleep(10);
       }
       WaitForSerialByte(1000, &echo);
-      continue;
+      return true;
     }
     std::vector<uint8_t> out;
     out.push_back(kDownloadRecordCmd);
     out.insert(out.end(), r.bytes.begin(), r.bytes.end());
     if (WriteSerialData(out.data(), static_cast<long>(out.size())) != 0) return false;
-    if (WaitForSerialByte(1000, &echo) != 0) return false;
-    if (static_cast<uint8_t>(echo) != r.bytes.back()) return false;
-  }
+    // The box echoes each record's checksum.
+    return WaitForSerialByte(1000, &echo) == 0 && static_cast<uint8_t>(echo) == r.bytes.back();
+  };
+  if (!WalkFirmwareDownload(text, "2", "058", send)) return false;
   if (WriteSerialByte(kEndDownloadCmd) != 0) return false;
   TickSleep(500);
   if (patch) return true;
@@ -211,7 +209,7 @@ int16_t Heron::SendConfiguration(uint32_t basePeriod, uint32_t multiplier, uint8
 }
 
 void Heron::BeginStream() {
-  carryCount_ = 0;
+  assembler_.Reset(assembler_.SampleLength());
   paused_ = false;
   FlushSerialInput();
   TakeSerialErrorWord();
@@ -236,11 +234,10 @@ int16_t Heron::StartData(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t
   } else {
     SetStartCurCondition();
   }
-  recordLength_ = 1 + 2 * static_cast<size_t>(CountBits(countMask) + CountBits(analogMask));
+  assembler_.Reset(1 + 2 * static_cast<size_t>(CountBits(countMask) + CountBits(analogMask)));
   BeginStream();
   if (WriteSerialByte(kStartSampleCmd) != 0) return -1;
-  lastDataTick_ = TickCount();
-  pinged_ = false;
+  keepAlive_.Heard(TickCount());
   return 0;
 }
 
@@ -250,8 +247,7 @@ int16_t Heron::RestartData(uint32_t basePeriod, uint32_t periodMultiplier) {
     return -1;
   BeginStream();
   if (WriteSerialByte(kStartSampleCmd) != 0) return -1;
-  lastDataTick_ = TickCount();
-  pinged_ = false;
+  keepAlive_.Heard(TickCount());
   return 0;
 }
 
@@ -266,8 +262,7 @@ int16_t Heron::PauseData() {
 int16_t Heron::ResumeData() {
   BeginStream();
   int err = WriteSerialByte(kResumeCmd);
-  lastDataTick_ = TickCount();
-  pinged_ = false;
+  keepAlive_.Heard(TickCount());
   return err ? -1 : 0;
 }
 
@@ -287,84 +282,59 @@ int16_t Heron::GetData(uint8_t* buffer, int32_t& size) {
   if (err & kCeRxOver) return 20703;
   if (err & (kCeFrame | kCeRxParity | kCeBreak)) return 20004;
 
-  std::memcpy(buffer, carry_, carryCount_);
-  size_t held = carryCount_;
+  size_t held = assembler_.PlaceCarry(buffer);
   // One byte stays free for the end-of-data mark a stop condition appends.
   long want = std::min<long>(10000, capacity - static_cast<long>(held) - 1);
   long got = want;
   if (ReadSerialAvailable(buffer + held, got) != 0) return 20004;
   uint32_t now = TickCount();
   if (got == 0) {
-    if (!paused_) {
-      if (pinged_ && now - lastDataTick_ > 1500) return 20004;
-      if (!pinged_ && now - lastDataTick_ > 3000) {
-        WriteSerialByte(kKeepAliveCmd);
-        lastDataTick_ = now;
-        pinged_ = true;
-      }
+    if (paused_) return 0;  // the carried bytes stay carried
+    switch (keepAlive_.Quiet(now)) {
+      case KeepAlive::Action::Dead: return 20004;
+      case KeepAlive::Action::Ping: WriteSerialByte(kKeepAliveCmd); break;
+      case KeepAlive::Action::None: break;
     }
-    return 0;  // the carried bytes stay carried
+    return 0;
   }
-  lastDataTick_ = now;
-  pinged_ = false;
+  keepAlive_.Heard(now);
 
-  size_t total = held + static_cast<size_t>(got);
-  size_t pos = 0, out = 0;
   int16_t result = 0;
-  carryCount_ = 0;
-  while (pos < total) {
-    uint8_t* rec = buffer + pos;
-    size_t len = RecordLength(rec[0], recordLength_);
-    if (len == 0) {
-      // What came before the bad record is good data: keep it.
-      size = static_cast<int32_t>(out);
-      ErrorAlert(212, 21203);
-      return 20004;
-    }
-    if (pos + len > total) {
-      carryCount_ = total - pos;
-      std::memcpy(carry_, rec, carryCount_);
-      break;
-    }
+  auto fate = [&](uint8_t* rec, size_t) {
     uint8_t kind = rec[0] & 0xF0;
-    if (kind == 0xF0) {
+    if (kind == kTriggerTimeRecord) {
       SetStartCondTime(ReadBigEndian32(rec + 1));
-      pos += len;
-      continue;
+      return RecordFate::Drop;
     }
     if (kind == kRecStatus) {
-      if (rec[0] & kStatusOverrun) {
-        size = static_cast<int32_t>(out);
-        return 20701;
-      }
+      if (rec[0] & kStatusOverrun) return RecordFate::Fail;
       if (rec[0] & kStatusTriggered) {
         SetEndCurCondition();
         result = kStartConditionMet;
       }
     }
     if (kind == kRecDigital || kind == kRecEcho) AdjustTimeStamp(rec);
-    bool keep = true, endStream = false;
-    if (CurCondition() != kCondNone) {
-      if (CondStarted()) {
-        endStream = CheckCurCondition(rec);
-      } else {
-        keep = CheckCurCondition(rec);
-        if (keep) result = kStartConditionMet;
-        endStream = keep && StopConditionMet();
-      }
-    }
-    if (keep) {
-      std::memmove(buffer + out, rec, len);
-      out += len;
-    }
-    pos += len;
-    if (endStream) {
-      buffer[out++] = kEndOfData;
-      carryCount_ = 0;
+    if (CurCondition() == kCondNone) return RecordFate::Keep;
+    if (CondStarted()) return CheckCurCondition(rec) ? RecordFate::KeepAndEnd : RecordFate::Keep;
+    if (!CheckCurCondition(rec)) return RecordFate::Drop;  // before the start
+    result = kStartConditionMet;
+    return StopConditionMet() ? RecordFate::KeepAndEnd : RecordFate::Keep;
+  };
+  RecordAssembler::Walked w = assembler_.Walk(buffer, held + static_cast<size_t>(got), fate);
+  size = static_cast<int32_t>(w.length);
+  switch (w.outcome) {
+    case RecordAssembler::Outcome::BadRecord:
+      // What came before the bad record is good data: it is kept.
+      ErrorAlert(212, 21203);
+      return 20004;
+    case RecordAssembler::Outcome::Failed:
+      return 20701;  // the box overran
+    case RecordAssembler::Outcome::Ended:
+      buffer[size++] = kEndOfData;
       break;
-    }
+    case RecordAssembler::Outcome::Done:
+      break;
   }
-  size = static_cast<int32_t>(out);
   return result;
 }
 
@@ -479,10 +449,9 @@ int16_t Heron::LogEnable(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t
 int Heron::DataReadyHandle() { return CommPortPollHandle(); }
 
 int16_t Heron::SendLogBuffer(uint8_t countMask, uint8_t analogMask) {
-  recordLength_ = 1 + 2 * static_cast<size_t>(CountBits(countMask) + CountBits(analogMask));
+  assembler_.Reset(1 + 2 * static_cast<size_t>(CountBits(countMask) + CountBits(analogMask)));
   ClearConditions();
   BeginStream();
-  lastDataTick_ = TickCount();
-  pinged_ = false;
+  keepAlive_.Heard(TickCount());
   return WriteSerialByte(kSendLogCmd) ? -1 : 0;
 }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "drivers/heron_protocol.h"
 #include "drivers/model_table.h"
+#include "drivers/record_assembler.h"
 
 class Heron : public ModelInterface {
  public:
@@ -55,11 +57,8 @@ class Heron : public ModelInterface {
   uint32_t lastMultiplier_ = 0;
   uint16_t pingPeriod_ = 1000;  // 10 Hz
   int16_t lastRateFlag_ = 0;
-  uint8_t carry_[64] = {};
-  size_t carryCount_ = 0;
-  size_t recordLength_ = 1;
+  RecordAssembler assembler_{heron::RecordLength};
+  KeepAlive keepAlive_{3000, 1500};  // ping after 3 s of silence; 1.5 s to answer
   bool paused_ = false;
-  uint32_t lastDataTick_ = 0;
-  bool pinged_ = false;
   std::vector<uint8_t> work_;  // the 32000-byte work block
 };

@@ -32,12 +32,11 @@ class RecordAssembler {
   size_t Carried() const { return carried_; }
 
   // Puts the bytes carried from the last read at the front of `buffer`;
-  // returns how many (the next read goes after them).
-  size_t TakeCarry(uint8_t* buffer) {
+  // returns how many (the next read goes after them). They stay carried
+  // until a Walk takes them along.
+  size_t PlaceCarry(uint8_t* buffer) const {
     std::memcpy(buffer, carry_, carried_);
-    size_t n = carried_;
-    carried_ = 0;
-    return n;
+    return carried_;
   }
 
   enum class Outcome : uint8_t { Done, Ended, Failed, BadRecord };
@@ -46,13 +45,14 @@ class RecordAssembler {
     Outcome outcome = Outcome::Done;
   };
 
-  // Walks the `total` bytes at `buffer` (carry first): each whole record is
+  // Walks the `total` bytes at `buffer` (the placed carry first): each whole record is
   // shown to `fate(record, length)`, kept ones are packed to the front. A
   // record cut off at the end is carried; an unknown header ends the walk
   // with BadRecord, keeping what came before it.
   template <typename Fate>
   Walked Walk(uint8_t* buffer, size_t total, Fate&& fate) {
     Walked w;
+    carried_ = 0;  // the carry is in the buffer now
     size_t pos = 0;
     while (pos < total) {
       uint8_t* rec = buffer + pos;

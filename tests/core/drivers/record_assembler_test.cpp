@@ -29,7 +29,7 @@ TEST(RecordAssembler, CarriesARecordCutBetweenReadsAtEveryCut) {
     auto w = a.Walk(buf, cut, [](uint8_t*, size_t) { return RecordFate::Keep; });
     EXPECT_EQ(w.outcome, RecordAssembler::Outcome::Done);
     out.insert(out.end(), buf, buf + w.length);
-    size_t held = a.TakeCarry(buf);
+    size_t held = a.PlaceCarry(buf);
     std::memcpy(buf + held, stream.data() + cut, stream.size() - cut);
     w = a.Walk(buf, held + stream.size() - cut, [](uint8_t*, size_t) { return RecordFate::Keep; });
     out.insert(out.end(), buf, buf + w.length);
