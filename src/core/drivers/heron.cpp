@@ -62,28 +62,19 @@ Boolean Heron::IsDeviceHeron(std::string& modelText, std::string& versionText,
   long n = 255;
   int err = ReadSerialAvailable(reply, n);
   // The old ROM answers at another speed: its bytes arrive garbled.
-  if (err & kCeFrame) {
+  bool garbled = (err & kCeFrame) != 0;
+  if (!garbled && (err || n == 0)) return FALSE;
+  Identification id = ParseIdentification(reply, static_cast<size_t>(n), garbled);
+  if (!id.heron) return FALSE;
+  if (garbled) {
     needsPatch = true;
     return TRUE;
   }
-  if (err || n == 0) return FALSE;
-  if (n < static_cast<long>(kIdentifyLength) || std::memcmp(reply, kModelName, kModelNameLength))
-    return FALSE;
-  modelText.assign(reinterpret_cast<char*>(reply), kModelNameLength);
-  versionText.assign(reinterpret_cast<char*>(reply) + kModelNameLength, 4);
-  if (n > static_cast<long>(kIdentifyLength)) {
-    if (n >= 15 && std::memcmp(reply + 12, "RAM", 3) == 0) {
-      needsFirmware = false;
-      selfTest = 0;
-    } else {
-      needsFirmware = true;
-      selfTest = 0;
-      for (long i = 12; i < 16 && i < n; ++i) selfTest = (selfTest << 8) | reply[i];
-    }
-    return TRUE;
-  }
-  needsFirmware = true;
-  if (versionText[0] == '1' && versionText[2] == '0') needsPatch = true;
+  modelText = id.model;
+  versionText = id.version;
+  needsFirmware = id.needsFirmware;
+  needsPatch = needsPatch || id.needsPatch;
+  selfTest = id.selfTest;
   return TRUE;
 }
 

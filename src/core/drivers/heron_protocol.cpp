@@ -1,5 +1,7 @@
 #include "drivers/heron_protocol.h"
 
+#include <cstring>
+
 #include "drivers/signal_interface.h"
 
 namespace heron {
@@ -33,6 +35,29 @@ uint8_t StateChecksum(const uint8_t* bytes, size_t n) {
   uint32_t sum = 0;
   for (size_t i = 0; i < n; ++i) sum += bytes[i];
   return static_cast<uint8_t>(~sum);
+}
+
+Identification ParseIdentification(const uint8_t* reply, size_t n, bool garbled) {
+  Identification id;
+  if (garbled) {
+    id.heron = true;
+    id.needsPatch = true;
+    return id;
+  }
+  if (n < kIdentifyLength || std::memcmp(reply, kModelName, kModelNameLength) != 0) return id;
+  id.heron = true;
+  id.model.assign(reinterpret_cast<const char*>(reply), kModelNameLength);
+  id.version.assign(reinterpret_cast<const char*>(reply) + kModelNameLength, 4);
+  if (n > kIdentifyLength) {
+    // After the version: "RAM" with its firmware running, else a self-test word.
+    if (n >= 15 && std::memcmp(reply + 12, "RAM", 3) == 0) return id;
+    id.needsFirmware = true;
+    for (size_t i = 12; i < 16 && i < n; ++i) id.selfTest = (id.selfTest << 8) | reply[i];
+    return id;
+  }
+  id.needsFirmware = true;
+  id.needsPatch = id.version[0] == '1' && id.version[2] == '0';
+  return id;
 }
 
 }  // namespace heron

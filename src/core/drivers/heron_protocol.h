@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace heron {
 
@@ -58,6 +59,18 @@ uint8_t DigitalConfigByte(uint8_t timingMask, uint8_t countMask, uint8_t motionM
 // Length of the record starting with `header`; 0 for an invalid header.
 // `sampleLength` is the length of a sample record of the current run.
 size_t RecordLength(uint8_t header, size_t sampleLength);
+
+// What the box's answer to the identify command says.
+struct Identification {
+  bool heron = false;          // a Heron answered
+  std::string model, version;  // "Heroni  ", four version characters
+  bool needsFirmware = false;  // its RAM firmware is not loaded
+  bool needsPatch = false;     // a ROM 1.0 box: the patch goes first
+  uint32_t selfTest = 0;       // the self-test word of a box without firmware
+};
+// Reads the `n` bytes of the reply (`garbled`: they came at another speed,
+// as a ROM 1.0 box answers).
+Identification ParseIdentification(const uint8_t* reply, size_t n, bool garbled);
 
 // The one's complement of the 32-bit sum of the bytes, low byte.
 uint8_t StateChecksum(const uint8_t* bytes, size_t n);
