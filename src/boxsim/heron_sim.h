@@ -4,6 +4,7 @@
 // feeds Receive and drains Transmit with the time they happen at.
 #pragma once
 
+#include "boxsim/box_simulator.h"
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -55,17 +56,17 @@ struct HeronTrigger {
   int16_t threshold = 0;  // raw counts
 };
 
-class HeronSimulator {
+class HeronSimulator : public BoxSimulator {
  public:
   explicit HeronSimulator(HeronConfig config = {});
 
   // Bytes from the computer arriving at `nowUs`; incomplete commands wait.
-  void Receive(const uint8_t* data, size_t n, uint64_t nowUs);
+  void Receive(const uint8_t* data, size_t n, uint64_t nowUs) override;
   // Up to `max` of the bytes the box has sent by `nowUs`.
-  size_t Transmit(uint8_t* out, size_t max, uint64_t nowUs);
+  size_t Transmit(uint8_t* out, size_t max, uint64_t nowUs) override;
   // True while the box talks at another speed than the computer's: the
   // carrier must make its bytes look like framing errors.
-  bool WrongSpeed() const { return firmware_ == HeronFirmware::kRom10; }
+  bool WrongSpeed() const override { return firmware_ == HeronFirmware::kRom10; }
 
   void SetSilent(bool silent) { config_.silent = silent; }
   // A sensor plugged in (or changed) on digital line 0-1 while the box runs.

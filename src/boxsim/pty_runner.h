@@ -5,13 +5,13 @@
 #include <csignal>
 #include <string>
 
-#include "boxsim/heron_sim.h"
+#include "boxsim/box_simulator.h"
 
 namespace boxsim {
 
 class PtyRunner {
  public:
-  explicit PtyRunner(HeronSimulator& sim) : sim_(sim) {}
+  explicit PtyRunner(BoxSimulator& sim) : sim_(sim) {}
   // The box's bytes leave at the line's speed (10 bits a byte), as on a
   // real serial line; 0 sends them as fast as the computer takes them.
   void SetLineBaud(int baud) { baud_ = baud; }
@@ -29,7 +29,7 @@ class PtyRunner {
   int Run(const volatile std::sig_atomic_t& stop, int stdinFd);
 
  private:
-  HeronSimulator& sim_;
+  BoxSimulator& sim_;
   int baud_ = 19200;
   int master_ = -1;
   std::string slavePath_;

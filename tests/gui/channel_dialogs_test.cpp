@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "../core/drivers/sim_port.h"
+#include "boxsim/heron_sim.h"
 #include "drivers/heron.h"
 #include "drivers/serial_link.h"
 #include "gui/channel_dialogs.h"
@@ -55,7 +56,7 @@ class ChannelDialogsTest : public QObject {
     boxsim::HeronConfig config;
     config.signals.analog[0] = {boxsim::Waveform::kConstant, 0, 1, 1.25};
     box_ = std::make_shared<boxsim::HeronSimulator>(config);
-    SetSerialPortFactory([this] { return std::make_unique<SimulatedHeronPort>(box_); });
+    SetSerialPortFactory([this] { return std::make_unique<SimulatedBoxPort>(box_); });
     SetConfiguredPorts({"/dev/simulated"});
     gSignalInterface = new Heron;
     QCOMPARE(gSignalInterface->ConnectWithProgress(), int16_t(0));

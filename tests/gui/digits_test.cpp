@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "../core/drivers/sim_port.h"
+#include "boxsim/heron_sim.h"
 #include "../core/shell/recording_alert_sink.h"
 #include "data/data_cache.h"
 #include "acquisition/run.h"
@@ -376,7 +377,7 @@ class DigitsTest : public QObject {
     config.analogFromRunStart = true;
     config.signals.analog[0] = {boxsim::Waveform::kSine, 2.5, 1.0, 0.0};
     auto box = std::make_shared<boxsim::HeronSimulator>(config);
-    SetSerialPortFactory([box] { return std::make_unique<SimulatedHeronPort>(box); });
+    SetSerialPortFactory([box] { return std::make_unique<SimulatedBoxPort>(box); });
     SetConfiguredPorts({"/dev/simulated"});
     gSignalInterface = new Heron;
     gSignalInterface->ConnectWithProgress();

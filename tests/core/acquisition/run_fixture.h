@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../drivers/sim_port.h"
+#include "boxsim/heron_sim.h"
 #include "../shell/recording_alert_sink.h"
 #include "test_display.h"
 #include "data/data_cache.h"
@@ -64,7 +65,7 @@ class RunWithBox : public ::testing::Test {
   void Connect(boxsim::HeronConfig config) {
     config.analogFromRunStart = true;
     box = std::make_shared<boxsim::HeronSimulator>(config);
-    SetSerialPortFactory([this] { return std::make_unique<SimulatedHeronPort>(box); });
+    SetSerialPortFactory([this] { return std::make_unique<SimulatedBoxPort>(box); });
     gSignalInterface = new Heron;
     ASSERT_EQ(gSignalInterface->ConnectWithProgress(), 0);
   }

@@ -15,6 +15,7 @@
 #include "platform/port_list.h"
 #include "platform/program_dir.h"
 #include "sim_port.h"
+#include "boxsim/heron_sim.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class HeronWithBox : public ::testing::Test {
  protected:
   void Attach(HeronConfig config) {
     box = std::make_shared<HeronSimulator>(config);
-    SetSerialPortFactory([this] { return std::make_unique<SimulatedHeronPort>(box); });
+    SetSerialPortFactory([this] { return std::make_unique<SimulatedBoxPort>(box); });
   }
   void SetUp() override {
     UseManualClock(true);

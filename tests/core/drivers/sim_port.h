@@ -1,17 +1,17 @@
-// An in-memory serial port with the simulated Heron box at its far end, on
-// the manual clock: the driver's waits pass in virtual time.
+// An in-memory serial port with a simulated box at its far end, on the
+// manual clock: the driver's waits pass in virtual time.
 #pragma once
 
 #include <deque>
 #include <memory>
 
-#include "boxsim/heron_sim.h"
+#include "boxsim/box_simulator.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
 
-class SimulatedHeronPort : public SerialPort {
+class SimulatedBoxPort : public SerialPort {
  public:
-  explicit SimulatedHeronPort(std::shared_ptr<boxsim::HeronSimulator> box) : box_(std::move(box)) {}
+  explicit SimulatedBoxPort(std::shared_ptr<boxsim::BoxSimulator> box) : box_(std::move(box)) {}
 
   int Open(const std::string&, int, int) override {
     open_ = true;
@@ -57,7 +57,7 @@ class SimulatedHeronPort : public SerialPort {
       in_.insert(in_.end(), buf, buf + n);
     }
   }
-  std::shared_ptr<boxsim::HeronSimulator> box_;
+  std::shared_ptr<boxsim::BoxSimulator> box_;
   std::deque<uint8_t> in_;
   uint16_t errors_ = 0;
   bool open_ = false;
