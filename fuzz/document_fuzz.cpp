@@ -1,5 +1,6 @@
-// Any bytes as an experiment document: opened, never a crash, and no file
-// is written anywhere but the program's temporary directory.
+// Any bytes as an experiment document: opened, its runs replayed into the
+// caches of the plugged sensors, never a crash, and no file is written
+// anywhere but the program's temporary directory.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,8 +10,10 @@
 #include <string>
 
 #include "data/data_cache.h"
+#include "data/data_set.h"
 #include "acquisition/run.h"
 #include "document/document.h"
+#include "platform/memory.h"
 #include "platform/temp_files.h"
 #include "setup/ch_setup.h"
 #include "setup/sensor_catalogue.h"
@@ -31,6 +34,8 @@ bool Prepared() {
   gRoot = fs::temp_directory_path() / ("tarnwick-fuzz-doc-" + std::to_string(::getpid()));
   fs::create_directories(gRoot / "tmp");
   SetTempDirectory((gRoot / "tmp").string());
+  // Caches of 400 kB instead of 800 kB: a run replays in half the time.
+  SetLargestFreeBlock(64000 + 400000);
   InitChannelRecords();
   InitDataCaches();
   return FindStartupSensors();
@@ -55,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < kNumChannelRecords; ++i)
     if (gChSetup[i].numMeasurements > kMaxMeasurements || gChSetup[i].numParams > kMaxParams)
       __builtin_trap();
+  // Every run the document brought, replayed as a display would ask for it.
+  for (const DataSetEntry& run : std::vector<DataSetEntry>(DataSetList()))
+    for (int i = 0; i < kNumChannelRecords; ++i) {
+      ChSetupRec& ch = gChSetup[i];
+      if (!ch.sensorID) continue;
+      LoadDataCache(kCacheChannel, &ch, "", run.name.c_str());
+      for (const CalcRec& c : ch.calcs) LoadDataCache(kCacheChannel, &ch, c.shortName, run.name.c_str());
+    }
   NewDocument(FALSE);
   // A new experiment leaves no run files behind.
   if (!Entries(gRoot / "tmp").empty()) __builtin_trap();

@@ -215,8 +215,14 @@ int16_t FindDigitalSensorResource(CatalogueStream stream, const char* name, int1
     char timing[kMaxCatalogueString];
     c.Text(timing, sizeof timing);
     // Pairs of (channel offset digit, transition); a digit with nothing
-    // after it ends the measurement.
-    for (const char* s = timing; s[0] && s[1] && dm.numSteps < kMaxSteps; s += 2) {
+    // after it ends the measurement. A sensor spans at most four channels,
+    // so any other character where a digit belongs makes the entry unusable.
+    for (const char* s = timing; s[0] && dm.numSteps < kMaxSteps; s += 2) {
+      if (s[0] < '0' || s[0] > '3') {
+        ok = false;
+        break;
+      }
+      if (!s[1]) break;
       uint8_t b = static_cast<uint8_t>(r.channelBit << (s[0] - '0'));
       dm.steps[dm.numSteps++] = static_cast<uint8_t>((b << 4) | (s[1] == '/' ? b : 0));
     }

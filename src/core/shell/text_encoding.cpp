@@ -68,6 +68,10 @@ std::optional<std::string> Utf8ToCp1252(std::string_view text, bool strict) {
       if ((t & 0xC0) != 0x80) ok = false;
       cp = (cp << 6) | (t & 0x3F);
     }
+    // A longer form than the code point needs is malformed too: it would
+    // let a hidden NUL or '/' through.
+    static const char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && cp < kLeast[len]) ok = false;
     int byte = ok ? ByteForCodePoint(cp) : -1;
     if (byte < 0) {
       if (strict) return std::nullopt;

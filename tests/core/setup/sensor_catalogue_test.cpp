@@ -142,6 +142,69 @@ TEST(Catalogue, DamagedStreamsAreRefused) {
   EXPECT_STREQ(out, "a");  // maxLen - 1 characters
 }
 
+// One digital entry (one channel, one type-1 measurement with `timing`)
+// and the end of the list.
+std::vector<uint8_t> OneTimingEntry(const std::string& timing) {
+  std::vector<uint8_t> b;
+  auto num = [&](int16_t v) {
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+    b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  };
+  auto text = [&](const std::string& t) {
+    b.insert(b.end(), t.begin(), t.end());
+    b.push_back(0);
+  };
+  num(200);
+  text("Gate");
+  text("Puerta");
+  num(1);    // channels
+  num(420);  // icon
+  num(1);    // measurements
+  num(1);
+  text(timing);
+  num(0);  // parameters
+  num(0);  // calcs
+  num(0);  // end of the list
+  return b;
+}
+
+TEST(Catalogue, TimingDigitsOutsideTheFourChannelsRefuseTheEntry) {
+  struct Case {
+    std::string timing;
+    bool accepted;
+    std::vector<uint8_t> steps;  // on digital channel 2 (bit 2)
+  };
+  const Case cases[] = {
+      {"0\\0/", true, {0x20, 0x22}},
+      {"3/", true, {0x10}},               // bit 16: its shifted copy falls off the byte
+      {"0/1", true, {0x22}},              // a digit with nothing after it ends the measurement
+      {"", true, {}},
+      {"4/", false, {}},
+      {"0/9\\", false, {}},
+      {"\x01/", false, {}},               // below '0': a negative shift before
+      {"|\\", false, {}},                 // 76 channels up
+      {"0/x", false, {}},                 // a lone character that is no digit
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> stream = OneTimingEntry(c.timing);
+    ChSetupRec r;
+    r.channelBit = 2;
+    int16_t found = FindDigitalSensorResource(stream, nullptr, 200, r);
+    if (!c.accepted) {
+      EXPECT_EQ(found, 0) << c.timing;
+      EXPECT_EQ(r.sensorID, 0) << c.timing;
+      EXPECT_EQ(r.numMeasurements, 0) << c.timing;
+      EXPECT_EQ(r.channelBit, 2) << c.timing;  // the channel itself stays
+      continue;
+    }
+    ASSERT_EQ(found, 200) << c.timing;
+    ASSERT_EQ(r.numMeasurements, 1);
+    const DigitalMeasurement& m = r.measurements[0];
+    std::vector<uint8_t> steps(m.steps, m.steps + m.numSteps);
+    EXPECT_EQ(steps, c.steps) << c.timing;
+  }
+}
+
 class Plugging : public ::testing::Test {
  protected:
   void SetUp() override {
