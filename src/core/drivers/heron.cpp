@@ -23,7 +23,6 @@ using namespace heron;
 
 namespace {
 
-constexpr SerialModelSettings kHeronPort = {":19200,n,8,1", 32000, 3072, true, 1500, 500, 500};
 constexpr size_t kMaxImageBytes = 51200;
 
 int Send(std::initializer_list<uint8_t> bytes) {
@@ -167,7 +166,7 @@ int16_t Heron::Connect() {
     std::snprintf(version, sizeof version, "%s", v.c_str());
     return 0;
   };
-  int16_t result = SearchSerialPorts(kHeronPort, identify,
+  int16_t result = SearchSerialPorts(Model().serial, identify,
                                      [](int16_t r) { return r == 20002 || r == 20009; });
   if (result != 0) return result;
   paused_ = false;

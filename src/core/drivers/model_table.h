@@ -5,8 +5,9 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
+#include <deque>
 
+#include "drivers/serial_link.h"
 #include "drivers/signal_interface.h"
 
 enum class BoxLink : uint8_t { Serial, Scsi, SerialOrScsi };
@@ -38,6 +39,9 @@ struct BoxModel {
   int32_t maxLogStateSize;
   bool hasInBoxTrigger, hasPreTriggerData;
 
+  // Its serial port settings (settings null: no serial link).
+  SerialModelSettings serial;
+
   // How the start-up search treats it.
   bool leftOutWithAltCtrl;         // the SCSI probe skipped while Alt+Ctrl are held
   bool holdsOnStartFailure;        // kept when found but not started (20002, 20009)
@@ -46,10 +50,13 @@ struct BoxModel {
   uint32_t MinSamplePeriod(int16_t streams) const;
 };
 
-// The models in the order the search tries them.
-std::span<const BoxModel> BoxModels();
+// The models in the order the search tries them; rows stay where they are.
+const std::deque<BoxModel>& BoxModels();
 // nullptr for an unknown type.
 const BoxModel* FindBoxModel(int16_t type);
+// A model of another type joins the end of the table; one of a type there
+// already replaces its row.
+void RegisterBoxModel(const BoxModel& model);
 
 // A SignalInterface whose capabilities come from its model's row; the
 // drivers and fakes derive from it and add the wire.
