@@ -10,10 +10,9 @@
 #include "shell/ui_seams.h"
 #include "shell/util.h"
 
-int16_t gCommPort = -1;
-
 namespace {
 
+// The one open port; gCommPort is read from it.
 std::unique_ptr<SerialPort> gPort;
 SerialPortFactory gFactory;
 
@@ -26,7 +25,11 @@ void ShowSearchText(const std::string& text, uint32_t pauseMs) {
 
 }  // namespace
 
-SerialPort* CommPort() { return gCommPort >= 0 ? gPort.get() : nullptr; }
+const CommPortNumber gCommPort;
+
+CommPortNumber::operator int16_t() const { return gPort ? 0 : -1; }
+
+SerialPort* CommPort() { return gPort.get(); }
 
 int CommPortPollHandle() {
   SerialPort* p = CommPort();
@@ -128,14 +131,13 @@ uint16_t TakeSerialErrorWord() {
 }
 
 void CloseCommPort() {
-  if (gCommPort >= 0 && gPort) {
+  if (gPort) {
     FlushSerialInput();
     FlushSerialOutput();
     gPort->Close();
     gPort->TakeErrorWord();
   }
   gPort.reset();
-  gCommPort = -1;
 }
 
 int DisplayCommPortErrors(int errorWord) {
@@ -199,7 +201,6 @@ int16_t SearchSerialPorts(const SerialModelSettings& model, const std::function<
       continue;
     }
     gPort = std::move(candidate);
-    gCommPort = 0;
     int16_t result = identify();
     if (result == 0) return 0;
     last = result;

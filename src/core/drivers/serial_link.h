@@ -8,7 +8,12 @@
 
 #include "platform/serial_port.h"
 
-extern int16_t gCommPort;  // -1 when no port is open
+// The open port's number, 0 for the one a search left open, -1 when none
+// is: read from the open port itself, so the two cannot disagree.
+struct CommPortNumber {
+  operator int16_t() const;
+};
+extern const CommPortNumber gCommPort;
 
 // The open port, or nullptr.
 SerialPort* CommPort();
