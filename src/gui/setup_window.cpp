@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -563,6 +565,40 @@ void SetupWindow::SamplingOptions() {
   if (!AnyRuns()) Reset();
 }
 
+namespace {
+
+void FitMainWindow(MainWindow& window, QSize setupFrame) {
+  // Large enough to show the whole setup window, as far as the screen
+  // allows. The workspace is not laid out before the window shows: its
+  // surroundings are the menu bar and the area's own frame.
+  QMdiArea* area = window.Workspace();
+  int border = area ? 2 * area->frameWidth() : 0;
+  QSize need = setupFrame + QSize(border, border + window.menuBar()->sizeHint().height()) + QSize(8, 8);
+  need = window.size().expandedTo(need);
+  QScreen* screen = window.screen();
+  if (!screen) {
+    window.resize(need);
+    return;
+  }
+  // The window manager's frame is not known before the window shows; a
+  // window that would not fit with room for one is shown maximized and
+  // left to the window manager to fit.
+  QRect room = screen->availableGeometry();
+  QSize frameRoom(16, 48);
+  bool fits = need.width() + frameRoom.width() <= room.width() &&
+              need.height() + frameRoom.height() <= room.height();
+  window.resize(need.boundedTo(room.size() - frameRoom));
+  window.move(room.topLeft());
+  if (!fits) window.setWindowState(window.windowState() | Qt::WindowMaximized);
+  // What the workspace cannot show is reached with its scroll bars.
+  if (area) {
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  }
+}
+
+}  // namespace
+
 void InstallSetupWindow(MainWindow& window) {
   delete gSetup;
   gSetup = new SetupWindow;
@@ -641,10 +677,8 @@ void InstallSetupWindow(MainWindow& window) {
   bool connected = gSignalInterface && gSignalInterface->Connected();
   ::SetInterfaceUse(connected ? TRUE : FALSE);
   setup->Default();
-  // The main window opens large enough to show the whole setup window.
   if (QMdiSubWindow* f = setup->Frame()) {
     f->move(0, 0);
-    QSize need = f->size() + (window.size() - window.Workspace()->size()) + QSize(8, 8);
-    window.resize(window.size().expandedTo(need));
+    FitMainWindow(window, f->size());
   }
 }
