@@ -33,6 +33,7 @@ void DrawValue(DisplayWindow* d, double value);
 // The channel record and measurement name of the display's first input.
 int FirstInputChannel(DisplayWindow* d);
 int InputType(DisplayWindow* d, int i);
+int16_t ChannelInputType();  // the input type of a channel
 std::string FirstInputName(DisplayWindow* d);
 // The runs (UTF-8 names) the first input would take with room for `count`.
 std::vector<std::string> RunsChosenFor(DisplayWindow* d, int count);
