@@ -21,6 +21,7 @@
 #include "gui/channel_dialogs.h"
 #include "gui/display_kinds.h"
 #include "gui/icons.h"
+#include "gui/list_helpers.h"
 #include "gui/bitmaps.h"
 #include "gui/main_window.h"
 #include "gui/panel_placement.h"
@@ -190,9 +191,12 @@ void SetupWindow::RefreshDataList() {
   if (!list) return;
   QSignalBlocker quiet(list);
   list->clear();
-  for (const DataSetEntry& e : DataSetList()) list->addItem(ToQString(e.name));
+  // Each run with its colour, as the displays draw it.
+  for (const DataSetEntry& e : DataSetList())
+    AppendDataListItem(list, e.name, e.runNumber, ComputeColorIndex(e.runNumber));
   for (DataCache* c = FirstDataCache(); c; c = c->Next())
-    if (c->Type() == kCacheStored) list->addItem(ToQString(c->DataSetName()));
+    if (c->Type() == kCacheStored)
+      AppendDataListItem(list, c->DataSetName(), c->RunNumber(), ComputeColorIndex(c->RunNumber()));
   for (int row : gDataListSelected)
     if (row >= 0 && row < list->count()) list->item(row)->setSelected(true);
 }

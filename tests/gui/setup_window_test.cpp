@@ -27,6 +27,7 @@
 #include "gui/experiment_commands.h"
 #include "gui/list_helpers.h"
 #include "gui/main_window.h"
+#include "gui/qt_dc.h"
 #include "gui/qt_seams.h"
 #include "gui/setup_window.h"
 #include "gui/startup.h"
@@ -114,6 +115,35 @@ class SetupWindowTest : public QObject {
       QCOMPARE(gSetup->ChannelRect(0).left >= 0, model != kWren);
       Close();
     }
+  }
+
+  // Each run in the "Datos" list carries its run colour, as the displays
+  // draw that run.
+  void theDataListShowsEachRunsColour() {
+    Open(new PictureBox(kHeron));
+    ASSERT_SETUP();
+    QVERIFY(PlugSensor(4, 128, BoxNumDigital()));
+    for (int k = 0; k < 3; ++k) {
+      window_->DoCommand(13101);  // "Grabar"
+      QVERIFY(gSampling);
+      window_->DoCommand(13104);  // "Detener"
+    }
+    auto* list = qobject_cast<QListWidget*>(gSetup->GetPanelItemWindowHandle(ItemRef(851, 7)));
+    QVERIFY(list);
+    QCOMPARE(list->count(), 3);
+    list->item(1)->setSelected(true);
+    QTest::qWait(20);
+    SaveScreenshot(gSetup->Frame(), "setup_window_data_list");
+    QImage shot = list->viewport()->grab().toImage();
+    double ratio = shot.devicePixelRatio();
+    for (int row = 0; row < 3; ++row) {
+      QRect r = list->visualItemRect(list->item(row));
+      // The swatch: 16 pixels square, 21 in from the right, centred.
+      QPoint middle(r.right() - 21 + 8, r.top() + r.height() / 2);
+      QColor seen = shot.pixelColor(middle * ratio);
+      QCOMPARE(seen, ToQColor(gTheRunColors[ComputeColorIndex(static_cast<int16_t>(row + 1))]));
+    }
+    Close();
   }
 
   void dragSensorDropDigitsRecordDeleteSaveAndOpen() {
