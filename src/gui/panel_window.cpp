@@ -809,6 +809,7 @@ void PanelWindow::UpdateControl(const PanelMessage& msg, Dc& dc) {
       dc.FillRect(r, gPanelBackBrush);
       dc.SetFont(gTarnwickSmallFont);
       dc.SetTextColor(kBlack);
+      dc.SetTransparentText(true);  // on the panel colour, not in white blocks
       DrawWrappedText(dc, r, it->text);
       break;
     case kItemSensorIcon:

@@ -146,6 +146,31 @@ class SetupWindowTest : public QObject {
     Close();
   }
 
+  // The hints are written on the panel's grey, with no white behind the
+  // words: every pixel is the panel colour or darker.
+  void theHintsAreWrittenOnThePanelColour() {
+    Open(new PictureBox(kHeron));
+    ASSERT_SETUP();
+    gSetup->Reset();
+    QTest::qWait(20);
+    QColor panel = ToQColor(gPanelBackColor);
+    for (int item : {17, 18, 25}) {
+      QWidget* hint = gSetup->GetPanelItemWindowHandle(ItemRef(852, item));
+      QVERIFY(hint && hint->isVisible());
+      QImage img = hint->grab().toImage();
+      int lighter = 0, dark = 0;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+          int g = qGray(img.pixel(x, y));
+          lighter += g > qGray(panel.rgb());
+          dark += g < 100;
+        }
+      QVERIFY2(dark > 0, "the hint shows its text");
+      QVERIFY2(lighter == 0, qPrintable(QString("hint %1: %2 pixels lighter than the panel").arg(item).arg(lighter)));
+    }
+    Close();
+  }
+
   void dragSensorDropDigitsRecordDeleteSaveAndOpen() {
     Open(new PictureBox(kHeron));
     ASSERT_SETUP();
