@@ -49,7 +49,8 @@ enum : int { kRecordBtn = 1, kMonitorBtn = 2, kStopBtn = 3, kOptionsBtn = 4, kSi
              kBufferBar = 11, kCalcBtn = 12, kPauseBtn = 13, kRecordLight = 14, kMonitorLight = 15 };
 enum : int { kPicture = 1, kDigitalArea = 2, kAnalogArea = 3, kKeyboardIcon = 4, kOutputIcon = 5,
              kSampleV = 6, kSampleI = 26, kDigitalPlug = 7, kAnalogPlug = 8, kFirstDisplayIcon = 9,
-             kLastDisplayIcon = 14, kDigitalHint = 17, kAnalogHint = 18 };
+             kLastDisplayIcon = 14, kDigitalCable = 15, kAnalogCable = 16, kDigitalHint = 17,
+             kAnalogHint = 18 };
 
 bool AnyRuns() { return !DataSetList().empty(); }
 
@@ -169,6 +170,7 @@ void SetupWindow::Reset() {
   show(kDigitalArea, boxDigital && digital);
   show(kDigitalHint, boxDigital && !digital);
   show(kDigitalPlug, boxDigital);
+  show(kDigitalCable, boxDigital);
   show(kAnalogArea, analog);
   show(kAnalogHint, !analog);
   show(kAnalogPlug, true);
@@ -298,6 +300,11 @@ void SetupWindow::UpdateControl(const PanelMessage& msg, Dc& dc) {
     bool on = ref == Ctl(kRecordLight) ? recordLight_ : monitorLight_;
     dc.FillRect(Rect{0, 0, static_cast<int16_t>(WidthOfRectangle(r) - 1), static_cast<int16_t>(HeightOfRectangle(r) - 1)},
                 SolidBrush(on ? gRecordLightColor : gPanelLightColor));
+    return;
+  }
+  if (ref == BoxItem(kDigitalPlug) || ref == BoxItem(kAnalogPlug)) {
+    // No background: the plug's cable, drawn beneath it, shows around it.
+    if (const CPItem* it = Item(ref); it && it->icon) dc.DrawIcon(0, 0, it->icon);
     return;
   }
   PanelWindow::UpdateControl(msg, dc);

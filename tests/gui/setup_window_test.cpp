@@ -25,6 +25,7 @@
 #include "gui/display_kinds.h"
 #include "gui/document_commands.h"
 #include "gui/experiment_commands.h"
+#include "gui/icons.h"
 #include "gui/list_helpers.h"
 #include "gui/main_window.h"
 #include "gui/qt_dc.h"
@@ -167,6 +168,36 @@ class SetupWindowTest : public QObject {
         }
       QVERIFY2(dark > 0, "the hint shows its text");
       QVERIFY2(lighter == 0, qPrintable(QString("hint %1: %2 pixels lighter than the panel").arg(item).arg(lighter)));
+    }
+    Close();
+  }
+
+  // The cable drawn beneath each plug shows: hiding it changes at least
+  // half as many pixels as its picture covers.
+  void theCableUnderEachPlugShows() {
+    Open(new PictureBox(kHeron));
+    ASSERT_SETUP();
+    gSetup->Reset();
+    QTest::qWait(20);
+    QImage art = IconPixmap(161, 32).toImage();
+    int covered = 0;
+    for (int y = 0; y < art.height(); ++y)
+      for (int x = 0; x < art.width(); ++x) covered += qAlpha(art.pixel(x, y)) > 128;
+    QVERIFY(covered > 0);
+    QWidget* panel = BoxPanel();
+    for (int item : {15, 16}) {
+      QWidget* cable = gSetup->GetPanelItemWindowHandle(ItemRef(852, item));
+      QVERIFY(cable && cable->isVisible());
+      QRect r = cable->geometry().adjusted(-8, -8, 8, 8);
+      QImage with = panel->grab(r).toImage();
+      cable->hide();
+      QImage without = panel->grab(r).toImage();
+      cable->show();
+      int changed = 0;
+      for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) changed += with.pixel(x, y) != without.pixel(x, y);
+      changed = static_cast<int>(changed / (with.devicePixelRatio() * with.devicePixelRatio()));
+      QVERIFY2(changed >= covered / 2, qPrintable(QString("cable %1: %2 of %3 pixels show").arg(item).arg(changed).arg(covered)));
     }
     Close();
   }
