@@ -14,6 +14,19 @@ QString ArtworkPath(const char* folder, int id) {
   return {};
 }
 
+QPoint ArtworkElementCentre(const char* folder, int id, const char* element) {
+  QString path = ArtworkPath(folder, id);
+  if (!path.endsWith(".svg")) return {-1, -1};
+  QSvgRenderer svg(path);
+  if (!svg.elementExists(element)) return {-1, -1};
+  QRectF box = svg.viewBoxF();
+  QPointF c = svg.boundsOnElement(element).center();
+  if (box.width() > 0 && box.height() > 0)
+    c = QPointF((c.x() - box.left()) * svg.defaultSize().width() / box.width(),
+                (c.y() - box.top()) * svg.defaultSize().height() / box.height());
+  return c.toPoint();
+}
+
 bool HasIcon(int id) {
   return (id >= kIconStop && id <= kIconInformation) || !ArtworkPath("icons", id).isEmpty();
 }

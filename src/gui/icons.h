@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QPoint>
 #include <QString>
 
 constexpr int kIconStop = 32513;
@@ -14,6 +15,10 @@ constexpr int kIconInformation = 32516;
 // The built-in artwork file of resource `id` in `folder` ("icons",
 // "bitmaps", "cursors"), SVG or XPM; empty when there is none.
 QString ArtworkPath(const char* folder, int id);
+
+// The centre of the element named `element` in artwork `id` of `folder`,
+// in the picture's pixels; (-1, -1) when there is none.
+QPoint ArtworkElementCentre(const char* folder, int id, const char* element);
 
 // An empty pixmap when there is no such icon.
 QPixmap IconPixmap(int id, int size = 32);

@@ -52,6 +52,8 @@ enum : int { kPicture = 1, kDigitalArea = 2, kAnalogArea = 3, kKeyboardIcon = 4,
              kLastDisplayIcon = 14, kDigitalCable = 15, kAnalogCable = 16, kDigitalHint = 17,
              kAnalogHint = 18 };
 
+constexpr int kPowerLightIcon = 9180;
+
 bool AnyRuns() { return !DataSetList().empty(); }
 
 void Beep() {
@@ -145,9 +147,12 @@ void SetupWindow::Default() {
 
 void SetupWindow::SetInterfaceUse(Boolean connected, Boolean allowConnect) {
   SignalInterface* box = gSignalInterface;
+  connected_ = box && connected;
+  powerLight_ = QPoint(-1, -1);
   if (box) {
     QPixmap picture = LoadResourceBitmap(box->GetPictureID());
     SetPanelItemRendering(BoxItem(kPicture), picture);
+    powerLight_ = ArtworkElementCentre("bitmaps", box->GetPictureID(), "power-light");
     for (int i = 0; i < kNumChannelRecords; ++i)
       gChSetup[i].channelIcon = box->GetIconID(static_cast<uint8_t>(i));
   }
@@ -315,6 +320,9 @@ void SetupWindow::UpdateControl(const PanelMessage& msg, Dc& dc) {
       if (gChSetup[i].plugIconID && chanRect_[i].left >= 0 && gChSetup[i].channelIcon)
         dc.DrawIcon(static_cast<int16_t>(chanRect_[i].left - pic.left + 2),
                     static_cast<int16_t>(chanRect_[i].top - pic.top + 2), gChSetup[i].channelIcon);
+    // The box's power light is lit only while the box answers.
+    if (connected_ && powerLight_.x() >= 0)
+      dc.DrawIcon(static_cast<int16_t>(powerLight_.x() - 16), static_cast<int16_t>(powerLight_.y() - 16), kPowerLightIcon);
   }
 }
 

@@ -49,10 +49,10 @@ namespace {
 // A box of one model with its picture and channel icons, and no wire.
 class PictureBox : public FakeBox {
  public:
-  explicit PictureBox(int16_t model) : FakeBox(model) {
+  explicit PictureBox(int16_t model, bool answers = true) : FakeBox(model) {
     static const int16_t pictures[] = {0, 132, 134, 135, 136};
     pictureId = pictures[model];
-    connected = 1;
+    connected = answers ? 1 : 0;
   }
   int16_t GetIconID(uint8_t channel) override {
     static const int16_t icons[9] = {418, 419, 420, 421, 404, 405, 406, 407, 407};
@@ -200,6 +200,31 @@ class SetupWindowTest : public QObject {
       QVERIFY2(changed >= covered / 2, qPrintable(QString("cable %1: %2 of %3 pixels show").arg(item).arg(changed).arg(covered)));
     }
     Close();
+  }
+
+  // The box picture's power light is lit while the box answers, and only
+  // then: with no box connected it stays grey.
+  void thePowerLightShowsWhetherTheBoxAnswers() {
+    struct Case {
+      int16_t model;
+      bool answers;
+    } cases[] = {{kHeron, true}, {kHeron, false}, {kKite, true}, {kKite, false},
+                 {kWren, false}, {kEgret, false}};
+    for (const Case& c : cases) {
+      Open(new PictureBox(c.model, c.answers));
+      ASSERT_SETUP();
+      QTest::qWait(20);
+      if (c.model == kHeron)
+        SaveScreenshot(gSetup->Frame(), c.answers ? "setup_window_box_answers" : "setup_window_no_box");
+      QWidget* picture = gSetup->GetPanelItemWindowHandle(ItemRef(852, 1));
+      QVERIFY(picture);
+      QImage img = picture->grab().toImage();
+      // Every box picture has its light at (276, 70).
+      QColor light = img.pixelColor(QPoint(276, 70) * img.devicePixelRatio());
+      bool lit = light.green() > light.red() + 60 && light.green() > light.blue() + 60;
+      QVERIFY2(lit == c.answers, qPrintable(QString("model %1, light %2").arg(c.model).arg(light.name())));
+      Close();
+    }
   }
 
   void dragSensorDropDigitsRecordDeleteSaveAndOpen() {
