@@ -171,6 +171,34 @@ class DigitsTest : public QObject {
     }
   }
 
+  // The digits stand whole in their box, their tops as far from the box's
+  // top as their feet from its bottom.
+  void theDigitsAreWholeInTheirBox() {
+    QVERIFY(PlugSensor(4, 128, 2));
+    DisplayWindow* digits = NewDigitsFromMenu();
+    QVERIFY(digits);
+    DrawValue(digits, 8.8);
+    QWidget* client = DisplayClient(digits);
+    QTest::qWait(20);
+    SaveScreenshot(DisplayFrame(digits), "digits_8_8");
+    QImage img = client->grab().toImage();
+    double ratio = img.devicePixelRatio();
+    QRect box = DigitsBox(digits);
+    QRect inside(box.topLeft() * ratio, box.size() * ratio);
+    int first = -1, last = -1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x)
+        if (qGray(img.pixel(x, y)) < 128) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+    QVERIFY(first >= 0);
+    int above = first - inside.top(), below = inside.bottom() - last;
+    QVERIFY2(above > 0, "the digits' tops are cut by the box");
+    QVERIFY2(std::abs(above - below) <= 3 * ratio, qPrintable(QString("%1 rows above, %2 below").arg(above).arg(below)));
+  }
+
   void liveValuesModesAndTheAlarm() {
     auto box = Connect();
     QVERIFY(PlugSensor(4, 128, 2));

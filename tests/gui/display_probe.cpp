@@ -1,6 +1,7 @@
 #include "display_probe.h"
 
 #include <QMdiSubWindow>
+#include <QRect>
 
 #include "acquisition/data_cache.h"
 #include "gui/digits_window.h"
@@ -43,6 +44,13 @@ void SetDigits(DisplayWindow* d, const DigitsState& s) {
   m.alarmValue = s.alarmValue;
   g->drawInterval = m.DrawInterval();
   g->Reset(FALSE);
+}
+
+QRect DigitsBox(DisplayWindow* d) {
+  auto* g = dynamic_cast<Digits*>(d);
+  if (!g) return {};
+  const Rect& r = g->DigitRect();
+  return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
 }
 
 std::string DigitsText(DisplayWindow* d) {

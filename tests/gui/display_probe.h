@@ -9,6 +9,7 @@
 
 class DisplayWindow;
 class QWidget;
+class QRect;
 
 struct DigitsState {
   int16_t dataType = 0, integerDigits = 2, decimalDigits = 1;
@@ -28,6 +29,8 @@ void DeleteDisplay(DisplayWindow* d);
 DigitsState GetDigits(DisplayWindow* d);
 void SetDigits(DisplayWindow* d, const DigitsState& s);
 std::string DigitsText(DisplayWindow* d);
+// Where the digits are drawn in the window's client area.
+QRect DigitsBox(DisplayWindow* d);
 // One live value of the display's first input, as a run hands it over.
 void DrawValue(DisplayWindow* d, double value);
 // The channel record and measurement name of the display's first input.
