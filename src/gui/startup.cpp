@@ -72,6 +72,22 @@ bool StartSimulator(const QString& model) {
   return true;
 }
 
+// TARNWICK_MEASURE_STARTUP (for measuring start-up only): no interface
+// search, whose deliberate waits would swamp the figure (an unconnected
+// Heron instead, as after "Continuar Sin Interface"), and the program
+// quits once the main window has painted.
+bool MeasuringStartup() { return qEnvironmentVariableIsSet("TARNWICK_MEASURE_STARTUP"); }
+
+class QuitAfterFirstPaint : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint)
+      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    return false;
+  }
+};
+
 void RegisterBoxModels() {
   ClearInterfaceModels();
   RegisterInterfaceModel(kHeron, [] { return new Heron; });
@@ -118,7 +134,7 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
 
   // The search progress belongs to the start-up picture while it is up.
   SetAlertOwner(splash.get());
-  gSignalInterface = GetInterface();
+  gSignalInterface = MeasuringStartup() ? MakeInterface(kHeron) : GetInterface();
   SetAlertOwner(window.get());
   QCoreApplication::processEvents();
 
@@ -129,6 +145,7 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   gDocDirty = FALSE;
   bool connected = gSignalInterface && gSignalInterface->Connected();
   SetInterfaceUse(connected ? TRUE : FALSE);
+  if (MeasuringStartup()) window->installEventFilter(new QuitAfterFirstPaint(window.get()));
   window->show();
   splash.reset();
   gSampling = FALSE;
