@@ -20,6 +20,10 @@ QString ArtworkPath(const char* folder, int id);
 // in the picture's pixels; (-1, -1) when there is none.
 QPoint ArtworkElementCentre(const char* folder, int id, const char* element);
 
-// An empty pixmap when there is no such icon.
+// An empty pixmap when there is no such icon. Each icon is drawn from its
+// artwork once and kept.
 QPixmap IconPixmap(int id, int size = 32);
+// Icon `id` for menus and window frames, drawn when first shown; a null
+// icon when there is no such icon.
+QIcon ArtworkIcon(int id);
 bool HasIcon(int id);
