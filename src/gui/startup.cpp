@@ -18,6 +18,7 @@
 #include "gui/setup_window.h"
 #include "gui/document_commands.h"
 #include "gui/experiment_commands.h"
+#include "gui/icons.h"
 #include "gui/main_window.h"
 #include "gui/qt_seams.h"
 #include "gui/qt_text.h"
@@ -116,9 +117,12 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   };
   SetHighlightColor(color(QPalette::Highlight));
   int pictureColors = 0;
+  // Only an indexed start-up picture has a colour table to give; drawn
+  // artwork has none, and drawing it here would only cost time.
+  QImage picture = ArtworkPath("bitmaps", 7266).endsWith(".svg") ? QImage() : LoadResourceImage(7266);
   BuildApplicationPalette({color(QPalette::Window), color(QPalette::Highlight),
                            color(QPalette::HighlightedText), color(QPalette::WindowText)},
-                          CreateDIBPalette(LoadResourceImage(7266), &pictureColors));
+                          CreateDIBPalette(picture, &pictureColors));
   InstallQtSeams();
   std::unique_ptr<TemplateDialog> splash(ShowSplash());
   auto window = std::make_unique<MainWindow>();
