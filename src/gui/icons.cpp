@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmapCache>
@@ -10,16 +11,20 @@
 #include <QSvgRenderer>
 
 QString ArtworkPath(const char* folder, int id) {
-  for (const char* ext : {".svg", ".xpm"}) {
+  // The PNG drawn from the SVG at build time first: it shows without
+  // drawing.
+  for (const char* ext : {".png", ".svg", ".xpm"}) {
     QString path = QStringLiteral(":/%1/%2%3").arg(QLatin1String(folder)).arg(id).arg(QLatin1String(ext));
     if (QFile::exists(path)) return path;
   }
   return {};
 }
 
-QPoint ArtworkElementCentre(const char* folder, int id, const char* element) {
-  QString path = ArtworkPath(folder, id);
-  if (!path.endsWith(".svg")) return {-1, -1};
+namespace {
+
+QPoint FindElementCentre(const char* folder, int id, const char* element) {
+  QString path = QStringLiteral(":/%1/%2.svg").arg(QLatin1String(folder)).arg(id);
+  if (!QFile::exists(path)) return {-1, -1};
   QSvgRenderer svg(path);
   if (!svg.elementExists(element)) return {-1, -1};
   QRectF box = svg.viewBoxF();
@@ -28,6 +33,19 @@ QPoint ArtworkElementCentre(const char* folder, int id, const char* element) {
     c = QPointF((c.x() - box.left()) * svg.defaultSize().width() / box.width(),
                 (c.y() - box.top()) * svg.defaultSize().height() / box.height());
   return c.toPoint();
+}
+
+}  // namespace
+
+QPoint ArtworkElementCentre(const char* folder, int id, const char* element) {
+  // Read from the SVG once for each picture and element.
+  static QHash<QString, QPoint> found;
+  QString key = QStringLiteral("%1/%2#%3").arg(QLatin1String(folder)).arg(id).arg(QLatin1String(element));
+  auto it = found.constFind(key);
+  if (it != found.constEnd()) return *it;
+  QPoint c = FindElementCentre(folder, id, element);
+  found.insert(key, c);
+  return c;
 }
 
 bool HasIcon(int id) {
@@ -54,7 +72,9 @@ QPixmap RenderIcon(int id, int size) {
         svg.render(&p);
         return pm;
       }
-      return QPixmap(path).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      QPixmap pm(path);
+      if (pm.size() == QSize(size, size)) return pm;
+      return pm.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
   }
   return QApplication::style()->standardIcon(sp).pixmap(size, size);

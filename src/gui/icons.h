@@ -13,7 +13,8 @@ constexpr int kIconWarning = 32515;
 constexpr int kIconInformation = 32516;
 
 // The built-in artwork file of resource `id` in `folder` ("icons",
-// "bitmaps", "cursors"), SVG or XPM; empty when there is none.
+// "bitmaps", "cursors"): the PNG drawn from its SVG at build time, else the
+// SVG or XPM; empty when there is none.
 QString ArtworkPath(const char* folder, int id);
 
 // The centre of the element named `element` in artwork `id` of `folder`,

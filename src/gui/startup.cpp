@@ -119,7 +119,7 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   int pictureColors = 0;
   // Only an indexed start-up picture has a colour table to give; drawn
   // artwork has none, and drawing it here would only cost time.
-  QImage picture = ArtworkPath("bitmaps", 7266).endsWith(".svg") ? QImage() : LoadResourceImage(7266);
+  QImage picture = ArtworkPath("bitmaps", 7266).endsWith(".xpm") ? LoadResourceImage(7266) : QImage();
   BuildApplicationPalette({color(QPalette::Window), color(QPalette::Highlight),
                            color(QPalette::HighlightedText), color(QPalette::WindowText)},
                           CreateDIBPalette(picture, &pictureColors));
