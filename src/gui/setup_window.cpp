@@ -599,16 +599,13 @@ void FitMainWindow(MainWindow& window, QSize setupFrame) {
     window.resize(need);
     return;
   }
-  // The window manager's frame is not known before the window shows; a
-  // window that would not fit with room for one is shown maximized and
-  // left to the window manager to fit.
+  // The window manager's frame is not known before the window shows: room
+  // is left for a usual one. (Not maximized: the window manager's resize
+  // would come after start-up and mark the new document changed.)
   QRect room = screen->availableGeometry();
   QSize frameRoom(16, 48);
-  bool fits = need.width() + frameRoom.width() <= room.width() &&
-              need.height() + frameRoom.height() <= room.height();
   window.resize(need.boundedTo(room.size() - frameRoom));
   window.move(room.topLeft());
-  if (!fits) window.setWindowState(window.windowState() | Qt::WindowMaximized);
   // What the workspace cannot show is reached with its scroll bars.
   if (area) {
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

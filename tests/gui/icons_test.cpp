@@ -20,14 +20,14 @@ class IconsTest : public QObject {
   void menuIconsShowTheArtworkWhenAskedFor() {
     QIcon icon = ArtworkIcon(131);
     QVERIFY(!icon.isNull());
-    QImage shown = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage shown = icon.pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(shown, IconPixmap(131, 32).toImage().convertToFormat(QImage::Format_ARGB32));
     // Dimmed, as a disabled menu entry shows it.
-    QImage dimmed = icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage dimmed = icon.pixmap(QSize(32, 32), 1.0, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!dimmed.isNull());
     QVERIFY(dimmed != shown);
     // Smaller sizes are the artwork scaled down.
-    QCOMPARE(icon.pixmap(16, 16).size(), QSize(16, 16));
+    QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
     QVERIFY(ArtworkIcon(4242).isNull());
   }
 

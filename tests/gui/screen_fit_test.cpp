@@ -56,6 +56,7 @@ class ScreenFitTest : public QObject {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTest::qWait(20);
+    QVERIFY(!gDocDirty);  // fitting the window is no change to the new document
     QRect room = window->screen()->availableGeometry();
     bool doubled = window->devicePixelRatio() > 1.5;
     QCOMPARE(room.size(), doubled ? QSize(512, 384) : QSize(1024, 768));
