@@ -6,13 +6,25 @@
 #include "gui/qt_dc.h"
 #include "draw/drawing_objects.h"
 
+namespace {
+
+// Black text for live controls only: a dimmed control keeps a grey text,
+// or a dimmed "Aceptar" would look like a live one.
+void SetLiveText(QPalette& pal, QPalette::ColorRole role) {
+  pal.setColor(QPalette::Active, role, Qt::black);
+  pal.setColor(QPalette::Inactive, role, Qt::black);
+  pal.setColor(QPalette::Disabled, role, ToQColor(gPanelDarkColor));
+}
+
+}  // namespace
+
 void ProcessWM_CTLCOLOR(QWidget* w, ControlColorKind kind) {
   QPalette pal = w->palette();
   QColor panel = ToQColor(gPanelBackColor), light = ToQColor(gPanelLightColor);
   switch (kind) {
     case ControlColorKind::kEdit:
       pal.setColor(QPalette::Base, light);
-      pal.setColor(QPalette::Text, Qt::black);
+      SetLiveText(pal, QPalette::Text);
       break;
     case ControlColorKind::kListBox:
     case ControlColorKind::kScrollBar:
@@ -22,8 +34,8 @@ void ProcessWM_CTLCOLOR(QWidget* w, ControlColorKind kind) {
     case ControlColorKind::kButton:
     case ControlColorKind::kStatic:
       pal.setColor(QPalette::Window, panel);
-      pal.setColor(QPalette::WindowText, Qt::black);
-      pal.setColor(QPalette::ButtonText, Qt::black);
+      SetLiveText(pal, QPalette::WindowText);
+      SetLiveText(pal, QPalette::ButtonText);
       break;
     case ControlColorKind::kMessageBox:
     case ControlColorKind::kDialog:

@@ -50,6 +50,7 @@ Digits::Digits(const InputRec* inputs) : DisplayWindow(kDigitsWindowType, inputs
   }
   // The font never changes once made; its widths are asked for every value.
   metrics_ = std::make_unique<QFontMetrics>(ToQFont(gDigitsHugeFont));
+  digitHeight_ = static_cast<int16_t>(-metrics_->tightBoundingRect(QStringLiteral("0123456789")).top());
   SetTitle();
   Reset(FALSE);
 }
@@ -112,8 +113,7 @@ void Digits::Update() {
   std::string text = ShownText();
   TextMetrics m = dc->Metrics();
   int16_t x = static_cast<int16_t>(digitRect_.right - dc->TextWidth(text));
-  int16_t height = static_cast<int16_t>(m.ascent + m.descent);
-  int16_t y = static_cast<int16_t>(digitRect_.top + (HeightOfRectangle(digitRect_) - height) / 2 - m.descent / 3);
+  int16_t y = DigitsModel::TextTop(digitRect_.top, HeightOfRectangle(digitRect_), m.ascent, digitHeight_);
   dc->Save();
   dc->ClipTo(digitRect_);
   dc->TextOut(x, y, text);

@@ -39,6 +39,7 @@ class Digits : public DisplayWindow {
   DigitsModel model_;
   Rect digitRect_{};
   std::unique_ptr<QFontMetrics> metrics_;
+  int16_t digitHeight_ = 0;  // the digits' height above the baseline
   uint32_t lastPaint_ = 0;
   bool paintPending_ = false;  // a repaint is due at the end of the pace
   bool inverted_ = false;

@@ -144,11 +144,15 @@ bool GetIconListItemData(QListWidget* list, int index, int& iconId, int16_t& val
   return true;
 }
 
+void MakeDataList(QListWidget* list) {
+  if (list && !qobject_cast<DataListDelegate*>(list->itemDelegate()))
+    list->setItemDelegate(new DataListDelegate(list));
+}
+
 int AppendDataListItem(QListWidget* list, std::string_view text, int32_t value,
                        int16_t iconOrColour) {
   if (!list) return -1;
-  if (!qobject_cast<DataListDelegate*>(list->itemDelegate()))
-    list->setItemDelegate(new DataListDelegate(list));
+  MakeDataList(list);
   auto* item = new QListWidgetItem(ToQString(text));
   item->setData(kListValueRole, value);
   item->setData(kListIconRole, iconOrColour);

@@ -41,6 +41,9 @@ bool GetIconListItemData(QListWidget* list, int index, int& iconId, int16_t& val
 // Data lists: markers up to kLastRunColorMarker are run colours, larger ones
 // icon numbers.
 constexpr int16_t kLastRunColorMarker = 100;
+// Makes `list` a data list: its rows drawn with their markers. Appending
+// does it too for a list that is not one yet.
+void MakeDataList(QListWidget* list);
 int AppendDataListItem(QListWidget* list, std::string_view text, int32_t value,
                        int16_t iconOrColour);
 bool GetDataListItem(QListWidget* list, int index, int32_t& value, int16_t& iconOrColour);

@@ -73,7 +73,7 @@ int MakeIconMenuItems(QMenu* menu) {
     std::string rest;
     int icon = MenuItemIconId(FromQString(a->text()), &rest);
     if (!icon || !HasIcon(icon) || gIndexBM >= kMaxMenuBitmaps) continue;
-    a->setIcon(QIcon(IconPixmap(icon, 32)));
+    a->setIcon(ArtworkIcon(icon));  // drawn when the menu first opens
     a->setText(ToQString(rest));
     ++gIndexBM;
     ++made;

@@ -250,7 +250,7 @@ PanelWindow::PanelWindow(int16_t windowType) : type_(windowType) {
   client_->resize(cls->width, cls->height);
   frame->setWidget(client_);
   frame->setWindowTitle(ToQString(GetIndString(128, cls->caption)));
-  frame->setWindowIcon(QIcon(IconPixmap(cls->icon, 32)));
+  frame->setWindowIcon(ArtworkIcon(cls->icon));
   area->addSubWindow(frame);
   frame->resize(frame->sizeHint().expandedTo(QSize(cls->width, cls->height)));
   if (!cls->sizable) {
@@ -877,6 +877,7 @@ void PanelWindow::UpdateControl(const PanelMessage& msg, Dc& dc) {
       dc.FillRect(r, gPanelBackBrush);
       dc.SetFont(gTarnwickSmallFont);
       dc.SetTextColor(kBlack);
+      dc.SetTransparentText(true);  // on the panel colour, not in white blocks
       DrawWrappedText(dc, r, it->text);
       break;
     case kItemSensorIcon:

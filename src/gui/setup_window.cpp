@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -19,6 +21,7 @@
 #include "gui/channel_dialogs.h"
 #include "gui/display_kinds.h"
 #include "gui/icons.h"
+#include "gui/list_helpers.h"
 #include "gui/bitmaps.h"
 #include "gui/main_window.h"
 #include "gui/panel_placement.h"
@@ -46,7 +49,10 @@ enum : int { kRecordBtn = 1, kMonitorBtn = 2, kStopBtn = 3, kOptionsBtn = 4, kSi
              kBufferBar = 11, kCalcBtn = 12, kPauseBtn = 13, kRecordLight = 14, kMonitorLight = 15 };
 enum : int { kPicture = 1, kDigitalArea = 2, kAnalogArea = 3, kKeyboardIcon = 4, kOutputIcon = 5,
              kSampleV = 6, kSampleI = 26, kDigitalPlug = 7, kAnalogPlug = 8, kFirstDisplayIcon = 9,
-             kLastDisplayIcon = 14, kDigitalHint = 17, kAnalogHint = 18 };
+             kLastDisplayIcon = 14, kDigitalCable = 15, kAnalogCable = 16, kDigitalHint = 17,
+             kAnalogHint = 18 };
+
+constexpr int kPowerLightIcon = 9180;
 
 bool AnyRuns() { return !DataSetList().empty(); }
 
@@ -91,8 +97,10 @@ SetupWindow::SetupWindow() : PanelWindow(kSetupWindowType), doc_(new SetupDoc(*t
     c->setFixedSize(right.right + 1, std::max(left.bottom, right.bottom) + 1);
     if (QMdiSubWindow* f = Frame()) f->setFixedSize(f->sizeHint());
   }
-  if (auto* list = qobject_cast<QListWidget*>(GetPanelItemWindowHandle(Ctl(kDataList))))
+  if (auto* list = qobject_cast<QListWidget*>(GetPanelItemWindowHandle(Ctl(kDataList)))) {
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    MakeDataList(list);  // the runs' colours, from the first run on
+  }
   for (int i = kFirstDisplayIcon; i <= kLastDisplayIcon; ++i)
     if (!DisplayKindAvailable(static_cast<int16_t>(i))) HilitePanelItem(BoxItem(i), kDimmed);
   // The windows these buttons show are not part of the program yet.
@@ -141,9 +149,12 @@ void SetupWindow::Default() {
 
 void SetupWindow::SetInterfaceUse(Boolean connected, Boolean allowConnect) {
   SignalInterface* box = gSignalInterface;
+  connected_ = box && connected;
+  powerLight_ = QPoint(-1, -1);
   if (box) {
     QPixmap picture = LoadResourceBitmap(box->GetPictureID());
     SetPanelItemRendering(BoxItem(kPicture), picture);
+    powerLight_ = ArtworkElementCentre("bitmaps", box->GetPictureID(), "power-light");
     for (int i = 0; i < kNumChannelRecords; ++i)
       gChSetup[i].channelIcon = box->GetIconID(static_cast<uint8_t>(i));
   }
@@ -166,6 +177,7 @@ void SetupWindow::Reset() {
   show(kDigitalArea, boxDigital && digital);
   show(kDigitalHint, boxDigital && !digital);
   show(kDigitalPlug, boxDigital);
+  show(kDigitalCable, boxDigital);
   show(kAnalogArea, analog);
   show(kAnalogHint, !analog);
   show(kAnalogPlug, true);
@@ -188,9 +200,12 @@ void SetupWindow::RefreshDataList() {
   if (!list) return;
   QSignalBlocker quiet(list);
   list->clear();
-  for (const DataSetEntry& e : DataSetList()) list->addItem(ToQString(e.name));
+  // Each run with its colour, as the displays draw it.
+  for (const DataSetEntry& e : DataSetList())
+    AppendDataListItem(list, e.name, e.runNumber, ComputeColorIndex(e.runNumber));
   for (DataCache* c = FirstDataCache(); c; c = c->Next())
-    if (c->Type() == kCacheStored) list->addItem(ToQString(c->DataSetName()));
+    if (c->Type() == kCacheStored)
+      AppendDataListItem(list, c->DataSetName(), c->RunNumber(), ComputeColorIndex(c->RunNumber()));
   for (int row : gDataListSelected)
     if (row >= 0 && row < list->count()) list->item(row)->setSelected(true);
 }
@@ -294,6 +309,11 @@ void SetupWindow::UpdateControl(const PanelMessage& msg, Dc& dc) {
                 SolidBrush(on ? gRecordLightColor : gPanelLightColor));
     return;
   }
+  if (ref == BoxItem(kDigitalPlug) || ref == BoxItem(kAnalogPlug)) {
+    // No background: the plug's cable, drawn beneath it, shows around it.
+    if (const CPItem* it = Item(ref); it && it->icon) dc.DrawIcon(0, 0, it->icon);
+    return;
+  }
   PanelWindow::UpdateControl(msg, dc);
   if (ref == BoxItem(kPicture)) {
     // Each channel in use carries its icon on the box.
@@ -302,6 +322,9 @@ void SetupWindow::UpdateControl(const PanelMessage& msg, Dc& dc) {
       if (gChSetup[i].plugIconID && chanRect_[i].left >= 0 && gChSetup[i].channelIcon)
         dc.DrawIcon(static_cast<int16_t>(chanRect_[i].left - pic.left + 2),
                     static_cast<int16_t>(chanRect_[i].top - pic.top + 2), gChSetup[i].channelIcon);
+    // The box's power light is lit only while the box answers.
+    if (connected_ && powerLight_.x() >= 0)
+      dc.DrawIcon(static_cast<int16_t>(powerLight_.x() - 16), static_cast<int16_t>(powerLight_.y() - 16), kPowerLightIcon);
   }
 }
 
@@ -563,6 +586,37 @@ void SetupWindow::SamplingOptions() {
   if (!AnyRuns()) Reset();
 }
 
+namespace {
+
+void FitMainWindow(MainWindow& window, QSize setupFrame) {
+  // Large enough to show the whole setup window, as far as the screen
+  // allows. The workspace is not laid out before the window shows: its
+  // surroundings are the menu bar and the area's own frame.
+  QMdiArea* area = window.Workspace();
+  int border = area ? 2 * area->frameWidth() : 0;
+  QSize need = setupFrame + QSize(border, border + window.menuBar()->sizeHint().height()) + QSize(8, 8);
+  need = window.size().expandedTo(need);
+  QScreen* screen = window.screen();
+  if (!screen) {
+    window.resize(need);
+    return;
+  }
+  // The window manager's frame is not known before the window shows: room
+  // is left for a usual one. (Not maximized: the window manager's resize
+  // would come after start-up and mark the new document changed.)
+  QRect room = screen->availableGeometry();
+  QSize frameRoom(16, 48);
+  window.resize(need.boundedTo(room.size() - frameRoom));
+  window.move(room.topLeft());
+  // What the workspace cannot show is reached with its scroll bars.
+  if (area) {
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  }
+}
+
+}  // namespace
+
 void InstallSetupWindow(MainWindow& window) {
   delete gSetup;
   gSetup = new SetupWindow;
@@ -641,10 +695,8 @@ void InstallSetupWindow(MainWindow& window) {
   bool connected = gSignalInterface && gSignalInterface->Connected();
   ::SetInterfaceUse(connected ? TRUE : FALSE);
   setup->Default();
-  // The main window opens large enough to show the whole setup window.
   if (QMdiSubWindow* f = setup->Frame()) {
     f->move(0, 0);
-    QSize need = f->size() + (window.size() - window.Workspace()->size()) + QSize(8, 8);
-    window.resize(window.size().expandedTo(need));
+    FitMainWindow(window, f->size());
   }
 }

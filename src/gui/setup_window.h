@@ -3,6 +3,8 @@
 // them, the run controls and the data list of recorded runs.
 #pragma once
 
+#include <QPoint>
+
 #include <memory>
 
 #include "document/document.h"
@@ -66,6 +68,8 @@ class SetupWindow : public PanelWindow {
   Rect chanRect_[9]{};
   Rect digitalArea_{}, analogArea_{};
   int bufferPercent_ = 0;
+  bool connected_ = false;     // the box answers: its power light is lit
+  QPoint powerLight_{-1, -1};  // where the picture has its power light
   bool recordLight_ = false, monitorLight_ = false;
   int16_t mode_ = 0;
   std::unique_ptr<DocWindow> doc_;

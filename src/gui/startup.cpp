@@ -24,6 +24,7 @@
 #include "gui/setup_window.h"
 #include "gui/document_commands.h"
 #include "gui/experiment_commands.h"
+#include "gui/icons.h"
 #include "gui/main_window.h"
 #include "gui/qt_seams.h"
 #include "gui/qt_text.h"
@@ -167,6 +168,22 @@ bool StartSimulator(const QString& model) {
   return true;
 }
 
+// TARNWICK_MEASURE_STARTUP (for measuring start-up only): no interface
+// search, whose deliberate waits would swamp the figure (an unconnected
+// Heron instead, as after "Continuar Sin Interface"), and the program
+// quits once the main window has painted.
+bool MeasuringStartup() { return qEnvironmentVariableIsSet("TARNWICK_MEASURE_STARTUP"); }
+
+class QuitAfterFirstPaint : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint)
+      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    return false;
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
@@ -190,9 +207,12 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   };
   SetHighlightColor(color(QPalette::Highlight));
   int pictureColors = 0;
+  // Only an indexed start-up picture has a colour table to give; drawn
+  // artwork has none, and drawing it here would only cost time.
+  QImage picture = ArtworkPath("bitmaps", 7266).endsWith(".xpm") ? LoadResourceImage(7266) : QImage();
   BuildApplicationPalette({color(QPalette::Window), color(QPalette::Highlight),
                            color(QPalette::HighlightedText), color(QPalette::WindowText)},
-                          CreateDIBPalette(LoadResourceImage(7266), &pictureColors));
+                          CreateDIBPalette(picture, &pictureColors));
   InstallQtSeams();
   std::unique_ptr<TemplateDialog> splash(ShowSplash());
   auto window = std::make_unique<MainWindow>();
@@ -208,7 +228,7 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
 
   // The search progress belongs to the start-up picture while it is up.
   SetAlertOwner(splash.get());
-  gSignalInterface = GetInterface();
+  gSignalInterface = MeasuringStartup() ? MakeInterface(kHeron) : GetInterface();
   SetAlertOwner(window.get());
   QCoreApplication::processEvents();
 
@@ -219,6 +239,7 @@ std::unique_ptr<MainWindow> InitApplication(const StartupOptions& options) {
   gDocDirty = FALSE;
   bool connected = gSignalInterface && gSignalInterface->Connected();
   SetInterfaceUse(connected ? TRUE : FALSE);
+  if (MeasuringStartup()) window->installEventFilter(new QuitAfterFirstPaint(window.get()));
   window->show();
   splash.reset();
   gSampling = FALSE;

@@ -1,11 +1,15 @@
 // Colour tables of indexed bitmaps, and the control colour rules.
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 #include "gui/bitmaps.h"
 #include "gui/control_colors.h"
 #include "gui/qt_dc.h"
 #include "draw/drawing_objects.h"
+#include "gui/template_dialog.h"
+#include "gui_test_util.h"
 
 class BitmapsTest : public QObject {
   Q_OBJECT
@@ -49,6 +53,45 @@ class BitmapsTest : public QObject {
     QWidget d;
     ProcessWM_CTLCOLOR(&d, ControlColorKind::kDialog);
     QCOMPARE(d.palette().color(QPalette::Window), ToQColor(gPanelBackColor));
+  }
+
+  // A dimmed control must look dimmed: the darkest pixel of its text is
+  // well lighter than that of a live one beside it.
+  void dimmedButtonsAndRadiosLookDimmed() {
+    struct Case {
+      int dialog, dimmed, live;
+      const char* shot;
+    } cases[] = {
+        {131, 1, 2, "dimmed_aceptar_131"},      // "Aceptar" dimmed, "Cancelar" live
+        {131, 2, 1, "dimmed_cancelar_131"},
+        {146, 14605, 14606, "dimmed_digital3_146"},  // "Digital 3" dimmed, "Digital 4" live
+    };
+    for (const Case& c : cases) {
+      DialogTemplate tpl;
+      QVERIFY(LoadDialogTemplate(c.dialog, tpl));
+      TemplateDialog d(tpl, nullptr);
+      QWidget* dimmed = d.findChild<QWidget*>(QString::number(c.dimmed));
+      QWidget* live = d.findChild<QWidget*>(QString::number(c.live));
+      QVERIFY(dimmed && live);
+      dimmed->setEnabled(false);
+      d.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&d));
+      SaveScreenshot(&d, c.shot);
+      QImage shot = d.grab().toImage();
+      // The text only: a radio button's round mark is left out.
+      auto darkest = [&](QWidget* w) {
+        QRect r = w->geometry();
+        if (qobject_cast<QRadioButton*>(w)) r.setLeft(r.left() + 22);
+        r = QRect(r.topLeft() * shot.devicePixelRatio(), r.size() * shot.devicePixelRatio());
+        int least = 255;
+        for (int y = r.top() + 3; y < r.bottom() - 3; ++y)
+          for (int x = r.left() + 3; x < r.right() - 3; ++x) least = std::min(least, qGray(shot.pixel(x, y)));
+        return least;
+      };
+      int dim = darkest(dimmed), on = darkest(live);
+      QVERIFY2(on < 60, qPrintable(QString("%1: live text %2").arg(c.shot).arg(on)));
+      QVERIFY2(dim > on + 60, qPrintable(QString("%1: dimmed %2, live %3").arg(c.shot).arg(dim).arg(on)));
+    }
   }
 };
 

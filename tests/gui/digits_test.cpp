@@ -26,6 +26,7 @@
 #include "gui/document_commands.h"
 #include "gui/experiment_commands.h"
 #include "gui/main_window.h"
+#include "gui/qt_dc.h"
 #include "gui/qt_seams.h"
 #include "gui_test_util.h"
 #include "platform/port_list.h"
@@ -142,6 +143,64 @@ class DigitsTest : public QObject {
     QCOMPARE(s.decimalDigits, int16_t(8));
     QCOMPARE(s.dataType, int16_t(1));
     QCOMPARE(QString::fromStdString(DisplayTitle(digits)), QString("Mi medidor"));
+  }
+
+  // A digits display dropped on a motion sensor asks which of its values
+  // to show; the chooser shows the channel's icon and the sensor's.
+  void theVariableChooserShowsTheChannelAndSensorIcons() {
+    QVERIFY(PlugSensor(0, 128, 2));  // the motion sensor: position, velocity, acceleration
+    gChSetup[0].channelIcon = 418;    // as the box gives it
+    QImage icons[2];
+    bool asked = false;
+    DialogScript script;
+    script.steps = {{"dialog138", [&](QWidget* d) {
+                       SaveScreenshot(d, "chooser_138");
+                       for (int k = 0; k < 2; ++k)
+                         if (QWidget* w = d->findChild<QWidget*>(QString::number(20000 + k)))
+                           icons[k] = w->grab().toImage();
+                       asked = true;
+                       QTest::mouseClick(d->findChild<QPushButton*>("2"), Qt::LeftButton);
+                     }}};
+    script.Start();
+    NewDroppedDisplay(9, ChannelInputType(), 0);
+    QVERIFY(asked);
+    QCOMPARE(DisplayCount(), 0);  // "Cancelar"
+    QRgb light = ToQColor(gPanelLightColor).rgb();
+    for (const QImage& img : icons) {
+      QVERIFY(!img.isNull());
+      int drawn = 0;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) drawn += (img.pixel(x, y) & 0xFFFFFF) != (light & 0xFFFFFF);
+      QVERIFY2(drawn > img.width() * img.height() / 10, qPrintable(QString("%1 pixels drawn").arg(drawn)));
+    }
+  }
+
+  // The digits stand whole in their box, their tops as far from the box's
+  // top as their feet from its bottom.
+  void theDigitsAreWholeInTheirBox() {
+    QVERIFY(PlugSensor(4, 128, 2));
+    DisplayWindow* digits = NewDigitsFromMenu();
+    QVERIFY(digits);
+    DrawValue(digits, 8.8);
+    QWidget* client = DisplayClient(digits);
+    QTest::qWait(20);
+    SaveScreenshot(DisplayFrame(digits), "digits_8_8");
+    QImage img = client->grab().toImage();
+    double ratio = img.devicePixelRatio();
+    QRect box = DigitsBox(digits);
+    QRect inside(box.topLeft() * ratio, box.size() * ratio);
+    int first = -1, last = -1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x)
+        if (qGray(img.pixel(x, y)) < 128) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+    QVERIFY(first >= 0);
+    int above = first - inside.top(), below = inside.bottom() - last;
+    QVERIFY2(above > 0, "the digits' tops are cut by the box");
+    QVERIFY2(std::abs(above - below) <= 3 * ratio, qPrintable(QString("%1 rows above, %2 below").arg(above).arg(below)));
   }
 
   void liveValuesModesAndTheAlarm() {

@@ -1,6 +1,7 @@
 #include "display_probe.h"
 
 #include <QMdiSubWindow>
+#include <QRect>
 
 #include "data/data_cache.h"
 #include "gui/digits_window.h"
@@ -45,6 +46,13 @@ void SetDigits(DisplayWindow* d, const DigitsState& s) {
   g->Reset(FALSE);
 }
 
+QRect DigitsBox(DisplayWindow* d) {
+  auto* g = dynamic_cast<Digits*>(d);
+  if (!g) return {};
+  const Rect& r = g->DigitRect();
+  return QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom));
+}
+
 std::string DigitsText(DisplayWindow* d) {
   auto* g = dynamic_cast<Digits*>(d);
   return g ? g->ShownText() : std::string();
@@ -52,6 +60,7 @@ std::string DigitsText(DisplayWindow* d) {
 
 int FirstInputChannel(DisplayWindow* d) { return d && d->Inputs()[0].channel ? d->Inputs()[0].channel->channelIndex : -1; }
 int InputType(DisplayWindow* d, int i) { return d ? d->Inputs()[i].type : -1; }
+int16_t ChannelInputType() { return kChannelInput; }
 std::string FirstInputName(DisplayWindow* d) { return d ? Cp1252ToUtf8(d->Inputs()[0].name) : std::string(); }
 
 std::vector<std::string> RunsChosenFor(DisplayWindow* d, int count) {

@@ -9,6 +9,7 @@
 
 class DisplayWindow;
 class QWidget;
+class QRect;
 
 struct DigitsState {
   int16_t dataType = 0, integerDigits = 2, decimalDigits = 1;
@@ -28,11 +29,14 @@ void DeleteDisplay(DisplayWindow* d);
 DigitsState GetDigits(DisplayWindow* d);
 void SetDigits(DisplayWindow* d, const DigitsState& s);
 std::string DigitsText(DisplayWindow* d);
+// Where the digits are drawn in the window's client area.
+QRect DigitsBox(DisplayWindow* d);
 // One live value of the display's first input, as a run hands it over.
 void DrawValue(DisplayWindow* d, double value);
 // The channel record and measurement name of the display's first input.
 int FirstInputChannel(DisplayWindow* d);
 int InputType(DisplayWindow* d, int i);
+int16_t ChannelInputType();  // the input type of a channel
 std::string FirstInputName(DisplayWindow* d);
 // The runs (UTF-8 names) the first input would take with room for `count`.
 std::vector<std::string> RunsChosenFor(DisplayWindow* d, int count);

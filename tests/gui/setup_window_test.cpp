@@ -25,8 +25,10 @@
 #include "gui/display_kinds.h"
 #include "gui/document_commands.h"
 #include "gui/experiment_commands.h"
+#include "gui/icons.h"
 #include "gui/list_helpers.h"
 #include "gui/main_window.h"
+#include "gui/qt_dc.h"
 #include "gui/qt_seams.h"
 #include "gui/setup_window.h"
 #include "gui/startup.h"
@@ -47,10 +49,10 @@ namespace {
 // A box of one model with its picture and channel icons, and no wire.
 class PictureBox : public FakeBox {
  public:
-  explicit PictureBox(int16_t model) : FakeBox(model) {
+  explicit PictureBox(int16_t model, bool answers = true) : FakeBox(model) {
     static const int16_t pictures[] = {0, 132, 134, 135, 136};
     pictureId = pictures[model];
-    connected = 1;
+    connected = answers ? 1 : 0;
   }
   int16_t GetIconID(uint8_t channel) override {
     static const int16_t icons[9] = {418, 419, 420, 421, 404, 405, 406, 407, 407};
@@ -112,6 +114,115 @@ class SetupWindowTest : public QObject {
       SaveScreenshot(gSetup->Frame(), QString("setup_window_%1").arg(names[model]));
       QCOMPARE(gSetup->ChannelRect(4).left >= 0, true);
       QCOMPARE(gSetup->ChannelRect(0).left >= 0, model != kWren);
+      Close();
+    }
+  }
+
+  // Each run in the "Datos" list carries its run colour, as the displays
+  // draw that run.
+  void theDataListShowsEachRunsColour() {
+    Open(new PictureBox(kHeron));
+    ASSERT_SETUP();
+    QVERIFY(PlugSensor(4, 128, BoxNumDigital()));
+    for (int k = 0; k < 3; ++k) {
+      window_->DoCommand(13101);  // "Grabar"
+      QVERIFY(gSampling);
+      window_->DoCommand(13104);  // "Detener"
+    }
+    auto* list = qobject_cast<QListWidget*>(gSetup->GetPanelItemWindowHandle(ItemRef(851, 7)));
+    QVERIFY(list);
+    QCOMPARE(list->count(), 3);
+    list->item(1)->setSelected(true);
+    QTest::qWait(20);
+    SaveScreenshot(gSetup->Frame(), "setup_window_data_list");
+    QImage shot = list->viewport()->grab().toImage();
+    double ratio = shot.devicePixelRatio();
+    for (int row = 0; row < 3; ++row) {
+      QRect r = list->visualItemRect(list->item(row));
+      // The swatch: 16 pixels square, 21 in from the right, centred.
+      QPoint middle(r.right() - 21 + 8, r.top() + r.height() / 2);
+      QColor seen = shot.pixelColor(middle * ratio);
+      QCOMPARE(seen, ToQColor(gTheRunColors[ComputeColorIndex(static_cast<int16_t>(row + 1))]));
+    }
+    Close();
+  }
+
+  // The hints are written on the panel's grey, with no white behind the
+  // words: every pixel is the panel colour or darker.
+  void theHintsAreWrittenOnThePanelColour() {
+    Open(new PictureBox(kHeron));
+    ASSERT_SETUP();
+    gSetup->Reset();
+    QTest::qWait(20);
+    QColor panel = ToQColor(gPanelBackColor);
+    for (int item : {17, 18, 25}) {
+      QWidget* hint = gSetup->GetPanelItemWindowHandle(ItemRef(852, item));
+      QVERIFY(hint && hint->isVisible());
+      QImage img = hint->grab().toImage();
+      int lighter = 0, dark = 0;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+          int g = qGray(img.pixel(x, y));
+          lighter += g > qGray(panel.rgb());
+          dark += g < 100;
+        }
+      QVERIFY2(dark > 0, "the hint shows its text");
+      QVERIFY2(lighter == 0, qPrintable(QString("hint %1: %2 pixels lighter than the panel").arg(item).arg(lighter)));
+    }
+    Close();
+  }
+
+  // The cable drawn beneath each plug shows: hiding it changes at least
+  // half as many pixels as its picture covers.
+  void theCableUnderEachPlugShows() {
+    Open(new PictureBox(kHeron));
+    ASSERT_SETUP();
+    gSetup->Reset();
+    QTest::qWait(20);
+    QImage art = IconPixmap(161, 32).toImage();
+    int covered = 0;
+    for (int y = 0; y < art.height(); ++y)
+      for (int x = 0; x < art.width(); ++x) covered += qAlpha(art.pixel(x, y)) > 128;
+    QVERIFY(covered > 0);
+    QWidget* panel = BoxPanel();
+    for (int item : {15, 16}) {
+      QWidget* cable = gSetup->GetPanelItemWindowHandle(ItemRef(852, item));
+      QVERIFY(cable && cable->isVisible());
+      QRect r = cable->geometry().adjusted(-8, -8, 8, 8);
+      QImage with = panel->grab(r).toImage();
+      cable->hide();
+      QImage without = panel->grab(r).toImage();
+      cable->show();
+      int changed = 0;
+      for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) changed += with.pixel(x, y) != without.pixel(x, y);
+      changed = static_cast<int>(changed / (with.devicePixelRatio() * with.devicePixelRatio()));
+      QVERIFY2(changed >= covered / 2, qPrintable(QString("cable %1: %2 of %3 pixels show").arg(item).arg(changed).arg(covered)));
+    }
+    Close();
+  }
+
+  // The box picture's power light is lit while the box answers, and only
+  // then: with no box connected it stays grey.
+  void thePowerLightShowsWhetherTheBoxAnswers() {
+    struct Case {
+      int16_t model;
+      bool answers;
+    } cases[] = {{kHeron, true}, {kHeron, false}, {kKite, true}, {kKite, false},
+                 {kWren, false}, {kEgret, false}};
+    for (const Case& c : cases) {
+      Open(new PictureBox(c.model, c.answers));
+      ASSERT_SETUP();
+      QTest::qWait(20);
+      if (c.model == kHeron)
+        SaveScreenshot(gSetup->Frame(), c.answers ? "setup_window_box_answers" : "setup_window_no_box");
+      QWidget* picture = gSetup->GetPanelItemWindowHandle(ItemRef(852, 1));
+      QVERIFY(picture);
+      QImage img = picture->grab().toImage();
+      // Every box picture has its light at (276, 70).
+      QColor light = img.pixelColor(QPoint(276, 70) * img.devicePixelRatio());
+      bool lit = light.green() > light.red() + 60 && light.green() > light.blue() + 60;
+      QVERIFY2(lit == c.answers, qPrintable(QString("model %1, light %2").arg(c.model).arg(light.name())));
       Close();
     }
   }

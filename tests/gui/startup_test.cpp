@@ -195,6 +195,41 @@ class StartupTest : public QObject {
     ShutdownApplication();
   }
 
+  // For measuring start-up: no search (an unconnected Heron, nothing asked)
+  // and the event loop ends by itself once the main window has painted.
+  void measuringStartupQuitsOnceTheWindowHasPainted() {
+    qputenv("TARNWICK_MEASURE_STARTUP", "1");
+    QStringList modals;
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, [&] {
+      if (QWidget* m = QApplication::activeModalWidget()) {
+        modals << m->objectName();
+        m->close();
+      }
+    });
+    watcher.start();
+    StartupOptions options;
+    options.ports << "/dev/tarnwick-no-such-port";
+    auto window = InitApplication(options);
+    QVERIFY(window);
+    bool timedOut = false;
+    QTimer::singleShot(10000, [&] {
+      timedOut = true;
+      QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    watcher.stop();
+    qunsetenv("TARNWICK_MEASURE_STARTUP");
+    QVERIFY(!timedOut);
+    QVERIFY(modals.isEmpty());  // nothing asked, not even at the close
+    QVERIFY(gSignalInterface);
+    QCOMPARE(gSignalInterface->GetType(), int16_t(kHeron));
+    QCOMPARE(gSignalInterface->Connected(), FALSE);
+    window.reset();
+    ShutdownApplication();
+  }
+
   void splashShowsTheVersion() {
     std::unique_ptr<TemplateDialog> splash(ShowSplash());
     QVERIFY(splash);

@@ -62,6 +62,10 @@ bool DigitsModel::Fit(double value, int room, const std::function<int(const std:
   return changed;
 }
 
+int16_t DigitsModel::TextTop(int16_t top, int16_t height, int16_t ascent, int16_t digitHeight) {
+  return static_cast<int16_t>(top + (height - digitHeight) / 2 - (ascent - digitHeight));
+}
+
 uint32_t DigitsModel::DrawInterval() const {
   // The largest or smallest value must see every value: the window keeps
   // its own pace of repainting instead.

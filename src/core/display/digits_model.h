@@ -45,6 +45,12 @@ struct DigitsModel {
   // for the new reservation and gives the new room. True when anything changed.
   bool Fit(double value, int room, const std::function<int(const std::string&)>& width,
            const std::function<int()>& relayout);
+  // Where the top of the text goes so that the digits themselves, from
+  // their tops (`digitHeight` above the baseline) down to the baseline, are
+  // centred in the `height` rows from `top`; `ascent` is the font's. The
+  // font's cell is taller than the box, so centring the cell would cut
+  // the digits' tops off.
+  static int16_t TextTop(int16_t top, int16_t height, int16_t ascent, int16_t digitHeight);
   // The draw interval that goes with the settings, milliseconds; 0 in the
   // maximum and minimum modes.
   uint32_t DrawInterval() const;

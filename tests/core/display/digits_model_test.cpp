@@ -1,6 +1,7 @@
 // What a digits display decides: extremes, alarms, digit counts, fitting.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "display/digits_model.h"
@@ -86,3 +87,23 @@ TEST(DigitsModel, DigitCountsAndFitting) {
 }
 
 }  // namespace
+
+// The digits (from their tops to the baseline) sit in the middle of their
+// box, whole, even when the font's cell is taller than the box.
+TEST(DigitsModel, TheDigitsAreCentredInTheirBox) {
+  struct Case {
+    int16_t top, height, ascent, digitHeight;
+  } cases[] = {
+      {4, 120, 134, 100},  // the digits font of a new window: cell taller than the box
+      {4, 120, 90, 66},    // a smaller font
+      {0, 31, 30, 21},     // odd room
+  };
+  for (const Case& c : cases) {
+    int16_t y = DigitsModel::TextTop(c.top, c.height, c.ascent, c.digitHeight);
+    int digitsTop = y + c.ascent - c.digitHeight, baseline = y + c.ascent;
+    int above = digitsTop - c.top, below = c.top + c.height - baseline;
+    EXPECT_GE(above, 0) << c.ascent;
+    EXPECT_GE(below, 0) << c.ascent;
+    EXPECT_LE(std::abs(above - below), 1) << c.ascent;
+  }
+}

@@ -1,0 +1,68 @@
+// Icons from the artwork: drawn once and kept, and, for menus and window
+// frames, drawn only when first shown.
+#include <QIcon>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QtTest>
+
+#include "gui/icons.h"
+
+class IconsTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void anIconIsDrawnOnceAndKept() {
+    QPixmap first = IconPixmap(129, 32);
+    QVERIFY(!first.isNull());
+    QCOMPARE(IconPixmap(129, 32).cacheKey(), first.cacheKey());
+    QVERIFY(IconPixmap(4242, 32).isNull());  // no such icon
+  }
+
+  void menuIconsShowTheArtworkWhenAskedFor() {
+    QIcon icon = ArtworkIcon(131);
+    QVERIFY(!icon.isNull());
+    QImage shown = icon.pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shown, IconPixmap(131, 32).toImage().convertToFormat(QImage::Format_ARGB32));
+    // Dimmed, as a disabled menu entry shows it.
+    QImage dimmed = icon.pixmap(QSize(32, 32), 1.0, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!dimmed.isNull());
+    QVERIFY(dimmed != shown);
+    // Smaller sizes are the artwork scaled down.
+    QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
+    QVERIFY(ArtworkIcon(4242).isNull());
+  }
+
+  // The program shows the pictures drawn from the SVG artwork at build
+  // time: the same pictures the SVG draws now.
+  void theArtworkIsShownAsDrawnAtBuildTime() {
+    struct Case {
+      const char* folder;
+      int id;
+    } cases[] = {{"icons", 129}, {"icons", 161}, {"bitmaps", 135}, {"bitmaps", 7266}, {"cursors", 128}};
+    for (const Case& c : cases) {
+      QString path = ArtworkPath(c.folder, c.id);
+      QVERIFY2(path.endsWith(".png"), qPrintable(path));
+      QImage shown(path);
+      QSvgRenderer svg(QStringLiteral(":/%1/%2.svg").arg(c.folder).arg(c.id));
+      QVERIFY(svg.isValid());
+      QImage drawn(svg.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+      drawn.fill(Qt::transparent);
+      QPainter p(&drawn);
+      svg.render(&p);
+      p.end();
+      QCOMPARE(shown.size(), drawn.size());
+      shown = shown.convertToFormat(QImage::Format_ARGB32);
+      drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+      int differ = 0;
+      for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+          QRgb a = shown.pixel(x, y), b = drawn.pixel(x, y);
+          differ += std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 ||
+                    std::abs(qBlue(a) - qBlue(b)) > 8 || std::abs(qAlpha(a) - qAlpha(b)) > 8;
+        }
+      QVERIFY2(differ == 0, qPrintable(QString("%1 %2: %3 pixels differ").arg(c.folder).arg(c.id).arg(differ)));
+    }
+  }
+};
+
+QTEST_MAIN(IconsTest)
+#include "icons_test.moc"
