@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "shell/resources.h"
@@ -27,6 +29,7 @@ bool ParseMenuResource(const std::string& text, MenuResource& out, std::string* 
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
+  std::map<std::string, int> named;  // item names, for accelerators that use them
   auto fail = [&](const char* why) {
     if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
     return false;
@@ -49,6 +52,8 @@ bool ParseMenuResource(const std::string& text, MenuResource& out, std::string* 
       if (kw == "item") {
         int id = 0;
         if (!(words >> id) || id <= 0) return fail("item needs an id");
+        std::string name;
+        if (words >> name && name[0] != '"') named[name] = id;
         after = line.find('"', pos);
         if (after == std::string::npos || !Quoted(line, after, item.text))
           return fail("item needs a text");
@@ -59,7 +64,11 @@ bool ParseMenuResource(const std::string& text, MenuResource& out, std::string* 
     } else if (kw == "accelerator") {
       std::string combo;
       AcceleratorRes a;
-      if (!(words >> combo >> a.command)) return fail("accelerator needs a key and an id");
+      std::string target;
+      if (!(words >> combo >> target)) return fail("accelerator needs a key and an id");
+      if (auto n = named.find(target); n != named.end()) a.command = n->second;
+      else a.command = std::atoi(target.c_str());
+      if (a.command <= 0) return fail("accelerator needs a key and an id");
       size_t plus = combo.find('+');
       if (plus == std::string::npos || plus + 2 != combo.size()) return fail("bad key");
       std::string mod = combo.substr(0, plus);

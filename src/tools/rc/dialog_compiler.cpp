@@ -1,6 +1,6 @@
 // Dialog template source, compiled to the 16-bit dialog template layout:
 //
-//   dialog 201
+//   dialog 201 kDlgAbout             (the name is optional)
 //     style WS_POPUP WS_CAPTION DS_MODALFRAME
 //     rect 0 0 300 120
 //     caption "Tarnwick"
@@ -9,6 +9,7 @@
 //     class "Digits"                (optional)
 //     item button 1 rect 220 90 70 20 style BS_DEFPUSHBUTTON WS_TABSTOP text "Aceptar"
 //     item "Dialog Icon" 1100 rect 10 10 32 32 res 32515
+//     item static 1200 name kCtlAboutVersion rect 10 50 90 20 text ""
 //   end
 //
 // Items get WS_CHILD and WS_VISIBLE unless the item says "hidden".
@@ -202,10 +203,13 @@ bool CompileDialogs(const std::string& path, std::vector<CompiledBlob>& out) {
       return true;
     };
     if (!inDialog) {
-      if (kw != "dialog" || tk.size() != 2 || !ParseNumber(tk[1], n))
-        return fail("expected 'dialog NUMBER'");
+      if (kw != "dialog" || tk.size() < 2 || tk.size() > 3 || !ParseNumber(tk[1], n))
+        return fail("expected 'dialog NUMBER [NAME]'");
       d = Dialog{};
       d.id = static_cast<int>(n);
+      if (tk.size() == 3 &&
+          !AddName("kDlg", tk[2].text, d.id, path + ":" + std::to_string(lineNo)))
+        return false;
       inDialog = true;
       startLine = lineNo;
       continue;
@@ -261,6 +265,10 @@ bool CompileDialogs(const std::string& path, std::vector<CompiledBlob>& out) {
         } else if (k == "style") {
           ++i;
           if (!styleFrom(i, it.style)) return fail("unknown style name");
+        } else if (k == "name" && i + 1 < tk.size() && !tk[i + 1].quoted) {
+          if (!AddName("kCtl", tk[i + 1].text, it.id, path + ":" + std::to_string(lineNo)))
+            return false;
+          i += 2;
         } else if (k == "hidden") {
           it.style &= ~0x10000000u;
           ++i;

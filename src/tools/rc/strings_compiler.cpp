@@ -1,5 +1,5 @@
-// String table source: one text per line, "NUMBER<TAB>TEXT"; '#' starts a
-// comment line. Escapes in TEXT: \n, \t, \\. Everything after the tab is the
+// String table source: one text per line, "NUMBER<TAB>TEXT" or
+// "NUMBER NAME<TAB>TEXT" (NAME is a kMsg constant); '#' starts a comment line. Escapes in TEXT: \n, \t, \\. Everything after the tab is the
 // text, spaces included.
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +27,13 @@ bool CompileStrings(const std::string& path, std::vector<CompiledString>& out) {
     if (tab == std::string::npos || tab == 0) return fail("expected NUMBER<TAB>TEXT");
     char* end = nullptr;
     long id = std::strtol(line.c_str(), &end, 10);
-    if (end != line.c_str() + tab || id < 1 || id > 65535) return fail("bad string number");
+    std::string name;
+    const char* textStart = line.c_str() + tab;
+    if (end != textStart && *end == ' ') name = std::string(static_cast<const char*>(end) + 1, textStart);
+    else if (end != textStart) return fail("bad string number");
+    if (id < 1 || id > 65535) return fail("bad string number");
+    std::string where = path + ":" + std::to_string(lineNo);
+    if (!name.empty() && !AddName("kMsg", name, static_cast<int>(id), where)) return false;
     std::string text;
     for (size_t i = tab + 1; i < line.size(); ++i) {
       if (line[i] != '\\') {
@@ -46,7 +52,7 @@ bool CompileStrings(const std::string& path, std::vector<CompiledString>& out) {
     auto cp = Utf8ToCp1252(text, true);
     if (!cp) return fail("text has characters outside Windows-1252");
     if (cp->size() > 255) return fail("text longer than 255 bytes");
-    out.push_back({static_cast<int>(id), *cp, path + ":" + std::to_string(lineNo)});
+    out.push_back({static_cast<int>(id), *cp, where});
   }
   return true;
 }

@@ -26,6 +26,25 @@ TEST(MenuResource, TheMenuBarAsShipped) {
   EXPECT_EQ(m.accelerators[0].command, 12901);
 }
 
+TEST(MenuResource, AcceleratorsByItemName) {
+  MenuResource m;
+  std::string error;
+  ASSERT_TRUE(ParseMenuResource("popup \"A\"\n  item 7 kCmdSeven \"Siete\"\n"
+                                "  item 8 \"Ocho\"\naccelerator Alt+S kCmdSeven\n"
+                                "accelerator Ctrl+O 8",
+                                m, &error))
+      << error;
+  ASSERT_EQ(m.popups[0].items.size(), 2u);
+  EXPECT_EQ(m.popups[0].items[0].text, "Siete");  // the name is not part of the text
+  ASSERT_EQ(m.accelerators.size(), 2u);
+  EXPECT_EQ(m.accelerators[0].command, 7);
+  EXPECT_EQ(m.accelerators[1].command, 8);
+  EXPECT_FALSE(ParseMenuResource("popup \"A\"\n  item 7 kCmdSeven \"Siete\"\n"
+                                 "accelerator Alt+S kCmdSevn",
+                                 m, &error));
+  EXPECT_EQ(error, "line 3: accelerator needs a key and an id");
+}
+
 TEST(MenuResource, IconItemsAndBadText) {
   std::string rest;
   EXPECT_EQ(MenuItemIconId("306 Grabar     ALT+R", &rest), 306);
