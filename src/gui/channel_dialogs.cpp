@@ -27,6 +27,7 @@
 #include "shell/app_state.h"
 #include "shell/number_format.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -97,22 +98,22 @@ int Run(TemplateDialog& d) {
 // ---- calibration (128) ----------------------------------------------------
 
 Boolean CalibrationDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
-  auto d = Make(128, owner);
+  auto d = Make(kDlgAnalogCalibration, owner);
   if (!d) return FALSE;
-  SetText(d.get(), 12803, r.sensorName);
-  SetText(d.get(), 12826, r.measurementName);
-  SetText(d.get(), 12804, r.units);
-  SetText(d.get(), 12805, Fixed(r.highValue, 3));
-  SetText(d.get(), 12806, Fixed(r.highVolts, 3));
-  SetText(d.get(), 12807, Fixed(r.lowValue, 3));
-  SetText(d.get(), 12808, Fixed(r.lowVolts, 3));
-  QListWidget* gains = List(d.get(), 12814);
+  SetText(d.get(), kCtlAnalogSensor, r.sensorName);
+  SetText(d.get(), kCtlAnalogMeasurement, r.measurementName);
+  SetText(d.get(), kCtlAnalogUnits, r.units);
+  SetText(d.get(), kCtlAnalogHighValue, Fixed(r.highValue, 3));
+  SetText(d.get(), kCtlAnalogHighVolts, Fixed(r.highVolts, 3));
+  SetText(d.get(), kCtlAnalogLowValue, Fixed(r.lowValue, 3));
+  SetText(d.get(), kCtlAnalogLowVolts, Fixed(r.lowVolts, 3));
+  QListWidget* gains = List(d.get(), kCtlAnalogGain);
   int maxGain = gSignalInterface ? gSignalInterface->MaxGain(static_cast<uint8_t>(r.channelIndex)) : 1;
   int16_t sensitivity = r.sensitivity;
   if (gains) {
-    AppendSimpleListItem(gains, GetIndString(139, 5), 1);
-    if (maxGain >= 10) AppendSimpleListItem(gains, GetIndString(139, 6), 10);
-    if (maxGain >= 100) AppendSimpleListItem(gains, GetIndString(139, 7), 100);
+    AppendSimpleListItem(gains, LoadResourceString(kMsgGainLow), 1);
+    if (maxGain >= 10) AppendSimpleListItem(gains, LoadResourceString(kMsgGainMedium), 10);
+    if (maxGain >= 100) AppendSimpleListItem(gains, LoadResourceString(kMsgGainHigh), 100);
     if (maxGain <= 1) gains->setEnabled(false);
     sensitivity = static_cast<int16_t>(std::min<int>(sensitivity, std::max(maxGain, 1)));
     SelectSimpleListItem(gains, sensitivity >= 100 ? 2 : sensitivity >= 10 ? 1 : 0, true);
@@ -125,32 +126,32 @@ Boolean CalibrationDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
     int gain = sel == 2 ? 100 : sel == 1 ? 10 : 1;
     double volts = 0;
     if (!gSignalInterface || gSignalInterface->ReadOneAnalog(r.channelBit, gain, &volts) != 0) {
-      DisableDItem(d.get(), 12816);
-      DisableDItem(d.get(), 12818);
+      DisableDItem(d.get(), kCtlAnalogReadHigh);
+      DisableDItem(d.get(), kCtlAnalogReadLow);
       liveVolts = 0.0;
       timer.stop();
       return;
     }
     liveVolts = volts;
-    SetText(d.get(), 12822, Fixed(volts, 3));
+    SetText(d.get(), kCtlAnalogVolts, Fixed(volts, 3));
     double hv, hV, lv, lV;
-    if (!Number(d.get(), 12805, hv) || !Number(d.get(), 12806, hV) || !Number(d.get(), 12807, lv) ||
-        !Number(d.get(), 12808, lV))
+    if (!Number(d.get(), kCtlAnalogHighValue, hv) || !Number(d.get(), kCtlAnalogHighVolts, hV) || !Number(d.get(), kCtlAnalogLowValue, lv) ||
+        !Number(d.get(), kCtlAnalogLowVolts, lV))
       return;
-    SetText(d.get(), 12827, Fixed(lv + (volts - lV) * CalibrationSlope(lV, lv, hV, hv), 3));
+    SetText(d.get(), kCtlAnalogValue, Fixed(lv + (volts - lV) * CalibrationSlope(lV, lv, hV, hv), 3));
   });
   auto read = [&](int target) { SetText(d.get(), target, Fixed(liveVolts, 3)); };
-  if (auto* b = qobject_cast<QPushButton*>(d->Item(12816)))
+  if (auto* b = qobject_cast<QPushButton*>(d->Item(kCtlAnalogReadHigh)))
     QObject::connect(b, &QPushButton::clicked, [&] { read(12806); });
-  if (auto* b = qobject_cast<QPushButton*>(d->Item(12818)))
+  if (auto* b = qobject_cast<QPushButton*>(d->Item(kCtlAnalogReadLow)))
     QObject::connect(b, &QPushButton::clicked, [&] { read(12808); });
   // "Aceptar" checks the name first and keeps the dialog open on a bad one.
   if (auto* ok = qobject_cast<QPushButton*>(d->Item(1))) {
     ok->disconnect();
     QObject::connect(ok, &QPushButton::clicked, [&] {
-      std::string name = FromQString(qobject_cast<QLineEdit*>(d->Item(12826))->text());
+      std::string name = FromQString(qobject_cast<QLineEdit*>(d->Item(kCtlAnalogMeasurement))->text());
       if (int16_t message = CheckMeasurementName(name.c_str())) {
-        ErrorAlert(212, message);
+        ErrorAlert(kDlgAlertGeneral, message);
         return;
       }
       d->done(1);
@@ -167,10 +168,10 @@ Boolean CalibrationDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
   };
   text(12826, r.measurementName);
   text(12804, r.units);
-  Number(d.get(), 12805, r.highValue);
-  Number(d.get(), 12806, r.highVolts);
-  Number(d.get(), 12807, r.lowValue);
-  Number(d.get(), 12808, r.lowVolts);
+  Number(d.get(), kCtlAnalogHighValue, r.highValue);
+  Number(d.get(), kCtlAnalogHighVolts, r.highVolts);
+  Number(d.get(), kCtlAnalogLowValue, r.lowValue);
+  Number(d.get(), kCtlAnalogLowVolts, r.lowVolts);
   if (gains && Selected(gains) >= 0)
     r.sensitivity = static_cast<int16_t>(GetSimpleListItemValue(gains, Selected(gains)));
   r.slope = CalibrationSlope(r.lowVolts, r.lowValue, r.highVolts, r.highValue);
@@ -180,9 +181,9 @@ Boolean CalibrationDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
 // ---- generic digital parameters (129) ---------------------------------------
 
 Boolean ParameterDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
-  auto d = Make(129, owner);
+  auto d = Make(kDlgSensorParameters, owner);
   if (!d) return FALSE;
-  SetText(d.get(), 12910, r.sensorName);
+  SetText(d.get(), kCtlDigitalSensor, r.sensorName);
   for (int k = 0; k < kMaxParams; ++k) {
     int base = 12911 + 3 * k;
     if (k >= r.numParams) {
@@ -202,10 +203,10 @@ Boolean ParameterDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
 // ---- motion sensor (154) ------------------------------------------------------
 
 Boolean MotionDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
-  auto d = Make(154, owner);
+  auto d = Make(kDlgMotionSensor, owner);
   if (!d) return FALSE;
   std::vector<MotionRateRow> rows = MotionRateRows(CountMotionSensors());
-  QListWidget* rates = List(d.get(), 15419);
+  QListWidget* rates = List(d.get(), kCtlMotionRates);
   for (const auto& row : rows) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%3d", row.rate);
@@ -213,12 +214,12 @@ Boolean MotionDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
   }
   auto showDistance = [&] {
     int sel = Selected(rates);
-    if (sel >= 0) SetText(d.get(), 15426, Fixed(rows[sel].distanceMm * 0.001, 2));
+    if (sel >= 0) SetText(d.get(), kCtlMotionRowDistance, Fixed(rows[sel].distanceMm * 0.001, 2));
   };
   QObject::connect(rates, &QListWidget::itemSelectionChanged, showDistance);
   SelectSimpleListItem(rates, SelectMotionRow(rows, r.params[0].value), true);
   showDistance();
-  if (auto* arrow = qobject_cast<QScrollBar*>(d->Item(15430))) {
+  if (auto* arrow = qobject_cast<QScrollBar*>(d->Item(kCtlMotionArrow))) {
     arrow->setRange(-1000, 1000);
     arrow->setValue(0);
     QObject::connect(arrow, &QScrollBar::valueChanged, [&, arrow](int v) {
@@ -231,34 +232,34 @@ Boolean MotionDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
   }
   double speed = r.params[1].value;
   double lastEcho = 0.0;
-  SetText(d.get(), 15422, Fixed(speed, 2));
-  SetText(d.get(), 15415, Fixed(r.params[2].value, 3));
-  SetText(d.get(), 15413, "0");
+  SetText(d.get(), kCtlMotionSpeedOfSound, Fixed(speed, 2));
+  SetText(d.get(), kCtlMotionDistance, Fixed(r.params[2].value, 3));
+  SetText(d.get(), kCtlMotionEchoDistance, "0");
   QTimer timer;
   timer.setInterval(333);
   QObject::connect(&timer, &QTimer::timeout, [&] {
     double echo = 0;
     if (!gSignalInterface || gSignalInterface->ReadOneMotion(r.channelBit, &echo) != 0) {
-      DisableDItem(d.get(), 15418);
+      DisableDItem(d.get(), kCtlMotionCalibrate);
       timer.stop();
       return;
     }
     lastEcho = echo;
-    SetText(d.get(), 15413, Fixed(EchoDistance(speed, echo), 3));
+    SetText(d.get(), kCtlMotionEchoDistance, Fixed(EchoDistance(speed, echo), 3));
   });
-  if (auto* calibrate = qobject_cast<QPushButton*>(d->Item(15418)))
+  if (auto* calibrate = qobject_cast<QPushButton*>(d->Item(kCtlMotionCalibrate)))
     QObject::connect(calibrate, &QPushButton::clicked, [&] {
       double distance = r.params[2].value;
-      Number(d.get(), 15415, distance);
+      Number(d.get(), kCtlMotionDistance, distance);
       speed = CalibratedSpeedOfSound(distance, lastEcho);
-      SetText(d.get(), 15422, Fixed(speed, 2));
+      SetText(d.get(), kCtlMotionSpeedOfSound, Fixed(speed, 2));
     });
   if (viewOnly) MakeViewOnly(*d);
   timer.start();
   int result = Run(*d);
   timer.stop();
   if (result != 1) return FALSE;
-  Number(d.get(), 15415, r.params[2].value);
+  Number(d.get(), kCtlMotionDistance, r.params[2].value);
   if (Selected(rates) >= 0) r.params[0].value = rows[Selected(rates)].rate;
   r.params[1].value = std::round(speed * 100.0) / 100.0;  // as shown
   ShareMotionRate(r);
@@ -268,26 +269,26 @@ Boolean MotionDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
 // ---- rotational sensor (141) --------------------------------------------------
 
 Boolean RotationDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
-  auto d = Make(141, owner);
+  auto d = Make(kDlgRotationSensor, owner);
   if (!d) return FALSE;
   bool high = r.params[0].value >= 1440;
-  auto* highButton = qobject_cast<QAbstractButton*>(d->Item(14111));
-  auto* lowButton = qobject_cast<QAbstractButton*>(d->Item(14112));
-  QListWidget* items = List(d.get(), 14115);
+  auto* highButton = qobject_cast<QAbstractButton*>(d->Item(kCtlRotationHighResolution));
+  auto* lowButton = qobject_cast<QAbstractButton*>(d->Item(kCtlRotationLowResolution));
+  QListWidget* items = List(d.get(), kCtlRotationItems);
   static const char* const kNames[kLinearItems] = {
       "Encuadrar", "Polea Grande (Ranura)", "Polea Mediana (Ranura)", "Polea Peque\xF1" "a (Ranura)",
       "Polea Grande (O-Ring)", "Otro..."};
   for (int i = 0; i < kLinearItems; ++i) AppendSimpleListItem(items, kNames[i], i);
   auto refresh = [&] {
     bool hi = highButton && highButton->isChecked();
-    SetText(d.get(), 14124, hi ? "3.2" : "13.0");
+    SetText(d.get(), kCtlRotationResolution, hi ? "3.2" : "13.0");
     int sel = Selected(items);
     bool other = sel == kLinearItems - 1;
-    for (int id : {14121, 14122}) (other ? HideDItem : ShowDItem)(d.get(), id);
-    for (int id : {14118, 14119}) (other ? ShowDItem : HideDItem)(d.get(), id);
+    for (int id : {kCtlRotationOtherLabel1, kCtlRotationOtherLabel2}) (other ? HideDItem : ShowDItem)(d.get(), id);
+    for (int id : {kCtlRotationParam1, kCtlRotationParam2}) (other ? ShowDItem : HideDItem)(d.get(), id);
     if (!other && sel >= 0) {
-      SetText(d.get(), 14121, Fixed(kLinearDistances[sel], 3));
-      SetText(d.get(), 14122, std::to_string(LinearDivisions(hi)));
+      SetText(d.get(), kCtlRotationOtherLabel1, Fixed(kLinearDistances[sel], 3));
+      SetText(d.get(), kCtlRotationOtherLabel2, std::to_string(LinearDivisions(hi)));
     }
   };
   if (highButton) highButton->setChecked(high);
@@ -295,13 +296,13 @@ Boolean RotationDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
   int initial = SelectLinearItem(r.params[1].value, r.params[2].value, high);
   SelectSimpleListItem(items, initial, true);
   if (initial == kLinearItems - 1) {
-    SetText(d.get(), 14118, Fixed(r.params[1].value, 3));
-    SetText(d.get(), 14119, Fixed(r.params[2].value, 0));
+    SetText(d.get(), kCtlRotationParam1, Fixed(r.params[1].value, 3));
+    SetText(d.get(), kCtlRotationParam2, Fixed(r.params[2].value, 0));
   }
   QObject::connect(items, &QListWidget::itemSelectionChanged, [&] {
     if (Selected(items) == kLinearItems - 1) {
-      SetText(d.get(), 14118, "1.0");
-      SetText(d.get(), 14119, "");
+      SetText(d.get(), kCtlRotationParam1, "1.0");
+      SetText(d.get(), kCtlRotationParam2, "");
     }
     refresh();
   });
@@ -317,8 +318,8 @@ Boolean RotationDialog(ChSetupRec& r, bool viewOnly, QWidget* owner) {
     r.params[1].value = kLinearDistances[sel];
     r.params[2].value = LinearDivisions(hi);
   } else {
-    Number(d.get(), 14118, r.params[1].value);
-    Number(d.get(), 14119, r.params[2].value);
+    Number(d.get(), kCtlRotationParam1, r.params[1].value);
+    Number(d.get(), kCtlRotationParam2, r.params[2].value);
   }
   return TRUE;
 }
@@ -329,7 +330,7 @@ QWidget* OpenChannelDialogWindow() { return gShown; }
 
 Boolean OpenChannelDialog(int index, Boolean viewOnly, QWidget* owner) {
   ChSetupRec& r = gChSetup[index];
-  if (viewOnly && ErrorAlert(211, 21104) == 2) return FALSE;
+  if (viewOnly && ErrorAlert(kDlgAlertDataLocked, kMsgSensorViewOnly) == 2) return FALSE;
   DialogIcon::SetDialogIcons(ChannelIcon(r), r.sensorIcon);
   Boolean ok;
   if (r.channelKind == kAnalogChannel) ok = CalibrationDialog(r, viewOnly, owner);
@@ -342,15 +343,15 @@ Boolean OpenChannelDialog(int index, Boolean viewOnly, QWidget* owner) {
 
 Boolean PickSensor(int index, QWidget* owner) {
   ChSetupRec& r = gChSetup[index];
-  auto d = Make(145, owner);
+  auto d = Make(kDlgPickSensor, owner);
   if (!d) {
-    ErrorAlert(203, 20303);
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForDialog);
     return FALSE;
   }
   bool digital = r.channelKind == kDigitalChannel;
-  SetText(d.get(), 14501, GetIndString(128, digital ? 19 : 20));
+  SetText(d.get(), kCtlSensorListPrompt, LoadResourceString(digital ? kMsgChooseDigitalSensor : kMsgChooseAnalogSensor));
   DialogIcon::SetDialogIcons(ChannelIcon(r), 0);
-  QListWidget* list = List(d.get(), 14502);
+  QListWidget* list = List(d.get(), kCtlSensorList);
   if (list) {
     list->setIconSize(QSize(32, 32));
     for (const CatalogueItem& it : ListCatalogue(digital ? DigitalCatalogue() : AnalogCatalogue(), digital)) {

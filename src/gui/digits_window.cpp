@@ -20,6 +20,7 @@
 #include "draw/drawing_objects.h"
 #include "shell/number_format.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 Font gDigitsHugeFont;
 
@@ -66,7 +67,7 @@ std::string Digits::ShownText() const {
 
 void Digits::SetTitle() {
   const InputRec& in = inputs[0];
-  std::string title = in.type != kNoInput ? InputLabel(in, true) : GetIndString(128, 11);  // "Dígitos"
+  std::string title = in.type != kNoInput ? InputLabel(in, true) : LoadResourceString(kMsgDigitsTitle);  // "Dígitos"
   DisplayWindow::SetTitle(title);
 }
 
@@ -188,32 +189,32 @@ void Digits::Click(const PanelMessage& msg) {
 void Digits::Configure() {
   DialogTemplate tpl;
   std::unique_ptr<TemplateDialog> d;
-  if (LoadDialogTemplate(131, tpl)) d = std::make_unique<TemplateDialog>(tpl, Client());
+  if (LoadDialogTemplate(kDlgDigitsOptions, tpl)) d = std::make_unique<TemplateDialog>(tpl, Client());
   if (!d) {
-    ErrorAlert(203, 20303);
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForDialog);
     return;
   }
   d->setObjectName("dialog131");
   CenterWindowInWindow(d.get(), Frame());
-  if (QLineEdit* e = LineEdit(d.get(), 13106)) {
+  if (QLineEdit* e = LineEdit(d.get(), kCtlDigitsTitle)) {
     e->setMaxLength(254);
     e->setText(ToQString(Title()));
     e->selectAll();
   }
   if (QAbstractButton* b = Button(d.get(), 13107 + model_.dataType)) b->setChecked(true);
-  if (QLineEdit* e = LineEdit(d.get(), 13110)) e->setText(QString::number(model_.integerDigits));
-  if (QLineEdit* e = LineEdit(d.get(), 13112)) e->setText(QString::number(model_.decimalDigits));
-  if (QAbstractButton* b = Button(d.get(), 13117)) b->setChecked(model_.alarmOn);
-  if (QLineEdit* e = LineEdit(d.get(), 13118)) e->setText(ToQString(model_.Text(model_.alarmValue)));
+  if (QLineEdit* e = LineEdit(d.get(), kCtlDigitsInteger)) e->setText(QString::number(model_.integerDigits));
+  if (QLineEdit* e = LineEdit(d.get(), kCtlDigitsDecimals)) e->setText(QString::number(model_.decimalDigits));
+  if (QAbstractButton* b = Button(d.get(), kCtlDigitsAlarmOn)) b->setChecked(model_.alarmOn);
+  if (QLineEdit* e = LineEdit(d.get(), kCtlDigitsAlarmValue)) e->setText(ToQString(model_.Text(model_.alarmValue)));
   if (d->exec() != 1) return;
-  std::string title = LineEdit(d.get(), 13106) ? FromQString(LineEdit(d.get(), 13106)->text()) : Title();
+  std::string title = LineEdit(d.get(), kCtlDigitsTitle) ? FromQString(LineEdit(d.get(), kCtlDigitsTitle)->text()) : Title();
   for (int16_t t = 0; t < 3; ++t)
     if (QAbstractButton* b = Button(d.get(), 13107 + t); b && b->isChecked()) model_.dataType = t;
-  model_.integerDigits = static_cast<int16_t>(GetDlgItemNumeric(d.get(), 13110));
-  model_.decimalDigits = static_cast<int16_t>(GetDlgItemNumeric(d.get(), 13112));
+  model_.integerDigits = static_cast<int16_t>(GetDlgItemNumeric(d.get(), kCtlDigitsInteger));
+  model_.decimalDigits = static_cast<int16_t>(GetDlgItemNumeric(d.get(), kCtlDigitsDecimals));
   model_.Clamp();
-  if (QAbstractButton* b = Button(d.get(), 13117)) model_.alarmOn = b->isChecked() ? TRUE : FALSE;
-  model_.alarmValue = GetDlgItemNumeric(d.get(), 13118);
+  if (QAbstractButton* b = Button(d.get(), kCtlDigitsAlarmOn)) model_.alarmOn = b->isChecked() ? TRUE : FALSE;
+  model_.alarmValue = GetDlgItemNumeric(d.get(), kCtlDigitsAlarmValue);
   gDocDirty = TRUE;
   DisplayWindow::SetTitle(title);
   drawInterval = model_.DrawInterval();
@@ -222,20 +223,20 @@ void Digits::Configure() {
 }
 
 void Digits::SaveOwn() {
-  WriteDocRecord(2561, model_.integerDigits);
-  WriteDocRecord(2562, model_.decimalDigits);
-  WriteDocRecord(2563, model_.dataType);
-  WriteDocRecord(2564, model_.alarmOn);
-  WriteDocRecord(2565, model_.alarmValue);
+  WriteDocRecord(kTagDigitsInteger, model_.integerDigits);
+  WriteDocRecord(kTagDigitsDecimals, model_.decimalDigits);
+  WriteDocRecord(kTagDigitsDataType, model_.dataType);
+  WriteDocRecord(kTagDigitsAlarmOn, model_.alarmOn);
+  WriteDocRecord(kTagDigitsAlarmValue, model_.alarmValue);
 }
 
 void Digits::OpenOwn(uint16_t tag, const std::string& text) {
   switch (tag) {
-    case 2561: model_.integerDigits = GetDocShort(text); break;
-    case 2562: model_.decimalDigits = GetDocShort(text); break;
-    case 2563: model_.dataType = GetDocShort(text); break;
-    case 2564: model_.alarmOn = GetDocBoolean(text); break;
-    case 2565: model_.alarmValue = GetDocDouble(text); break;
+    case kTagDigitsInteger: model_.integerDigits = GetDocShort(text); break;
+    case kTagDigitsDecimals: model_.decimalDigits = GetDocShort(text); break;
+    case kTagDigitsDataType: model_.dataType = GetDocShort(text); break;
+    case kTagDigitsAlarmOn: model_.alarmOn = GetDocBoolean(text); break;
+    case kTagDigitsAlarmValue: model_.alarmValue = GetDocDouble(text); break;
     case kDocEnd:
       // What the dialog would not allow does not come in through a document.
       model_.Clamp();
@@ -249,7 +250,7 @@ void Digits::OpenOwn(uint16_t tag, const std::string& text) {
 }
 
 void RegisterDigitsDisplay() {
-  RegisterDisplayKind({.command = 13201,
+  RegisterDisplayKind({.command = kCmdNewDigits,
                        .docType = kDigitsWindowType,
                        .dropIcon = 9,
                        .onePerInput = true,

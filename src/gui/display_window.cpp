@@ -33,6 +33,7 @@
 #include "shell/app_state.h"
 #include "shell/strings.h"
 #include "shell/util.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ class DisplayDoc : public DocWindow {
   void Save() override { w_.SaveOwn(); }
   void Open(uint16_t tag, const std::string& text) override {
     // The inputs end with the common part, or with a group cut short.
-    if (tag == 0x09FF || tag == kDocEnd) w_.CheckInputs();
+    if (tag == kTagDisplayCommonEnd || tag == kDocEnd) w_.CheckInputs();
     w_.OpenOwn(tag, text);
   }
   void SaveInputs() override { w_.SaveInputs(); }
@@ -147,7 +148,7 @@ Boolean DisplayWindow::Close() {
     if (AlertSink* sink = GetAlertSink()) sink->Beep();
     return FALSE;
   }
-  if (ErrorAlert(208, 20801) != 1) return FALSE;
+  if (ErrorAlert(kDlgAlertConfirm, kMsgConfirmRemoveDisplay) != 1) return FALSE;
   Hide();
   gDocDirty = TRUE;
   // Not from inside the frame's own event: the window goes a moment later.
@@ -161,13 +162,13 @@ Boolean DisplayWindow::Close() {
 void DisplayWindow::Activate() {
   PanelWindow::Activate();
   if (MainWindow* main = Main()) {
-    main->SetCommandEnabled(13208, true);
-    main->SetCommandEnabled(13209, true);
+    main->SetCommandEnabled(kCmdArrangeWindow, true);
+    main->SetCommandEnabled(kCmdHideWindow, true);
   }
 }
 
 void DisplayWindow::Edit(int command) {
-  if (command == 13002) Export(FALSE);
+  if (command == kCmdCopy) Export(FALSE);
 }
 
 Boolean DisplayWindow::DoInputMenu(const QPoint& globalPos, InputRec* input, int16_t specialTextId) {
@@ -290,7 +291,7 @@ namespace {
 DisplayWindow* Make(const DisplayKind* kind, const InputRec* inputs = nullptr) {
   DisplayWindow* w = kind ? kind->make(inputs) : nullptr;
   if (!w || w->Exception()) {
-    ErrorAlert(203, 20301);
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForDisplay);
     delete w;
     return nullptr;
   }
@@ -375,8 +376,8 @@ std::vector<InputRec> ChooseDroppedInputs(int16_t inputType, int channelIndex) {
   if (offer.measures.empty()) return offer.inputs;
   std::vector<InputRec> out;
   DialogTemplate tpl;
-  if (!LoadDialogTemplate(138, tpl)) {
-    ErrorAlert(203, 20303);
+  if (!LoadDialogTemplate(kDlgDisplayInputs, tpl)) {
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForDialog);
     return out;
   }
   const ChSetupRec* ch = offer.base.channel;

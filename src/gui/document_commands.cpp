@@ -20,11 +20,9 @@
 #include "shell/app_state.h"
 #include "shell/strings.h"
 #include "shell/text_encoding.h"
+#include "resource_ids.h"
 
 namespace {
-
-constexpr int kNewCmd = 12901, kOpenCmd = 12902, kSaveCmd = 12905, kSaveAsCmd = 12906,
-              kRevertCmd = 12907;
 
 // The main window as the document keeps it: its client area in screen
 // pixels and its state.
@@ -68,10 +66,10 @@ QString StartFolder() {
 }
 
 std::string ChooseFile(MainWindow& w, bool forSaving) {
-  QString title = ToQString(LoadResourceString(forSaving ? 14001 : 14002));
+  QString title = ToQString(LoadResourceString(forSaving ? kMsgSaveDocumentAs : kMsgOpenDocument));
   QString folder = StartFolder();
   // "Experimento(*.TWX)": Qt reads the pattern from the parentheses.
-  QString filter = ToQString(LoadResourceString(14011));
+  QString filter = ToQString(LoadResourceString(kMsgDocumentFilter));
   QString chosen = forSaving
       ? QFileDialog::getSaveFileName(&w, title, folder + "/" + QString::fromUtf8(gDocName), filter,
                                      nullptr, QFileDialog::DontUseNativeDialog)
@@ -84,10 +82,10 @@ std::string ChooseFile(MainWindow& w, bool forSaving) {
 }
 
 void DocumentNamed(MainWindow& w) {
-  w.SetCommandEnabled(kRevertCmd, gCanRevert);
+  w.SetCommandEnabled(kCmdRevert, gCanRevert);
   if (!DocumentIsUntitled()) gLastFolder = QString::fromUtf8(gDocPath);
   QString name = QString::fromUtf8(gDocName);
-  w.setWindowTitle(ToQString(GetIndString(128, 4)) + " - " + name);
+  w.setWindowTitle(ToQString(LoadResourceString(kMsgProgramName)) + " - " + name);
 }
 
 }  // namespace
@@ -113,11 +111,11 @@ void InstallDocumentCommands(MainWindow& w) {
   gDocumentHost.documentNamed = [&w] { DocumentNamed(w); };
   gDocumentHost.chooseFile = [&w](bool forSaving) { return ChooseFile(w, forSaving); };
   gDocumentHost.chooseSensor = [&w](int index) { PickSensor(index, &w); };
-  w.RegisterCommand(kNewCmd, [] { NewDocument(TRUE); });
-  w.RegisterCommand(kOpenCmd, [] { OpenDocument(TRUE, nullptr); });
-  w.RegisterCommand(kSaveCmd, [] { SaveDocument(FALSE, nullptr); });
-  w.RegisterCommand(kSaveAsCmd, [] { SaveDocument(TRUE, nullptr); });
-  w.RegisterCommand(kRevertCmd, [] { RevertDocument(); });
+  w.RegisterCommand(kCmdNew, [] { NewDocument(TRUE); });
+  w.RegisterCommand(kCmdOpen, [] { OpenDocument(TRUE, nullptr); });
+  w.RegisterCommand(kCmdSave, [] { SaveDocument(FALSE, nullptr); });
+  w.RegisterCommand(kCmdSaveAs, [] { SaveDocument(TRUE, nullptr); });
+  w.RegisterCommand(kCmdRevert, [] { RevertDocument(); });
   w.saveDocument = [] { return static_cast<int>(SaveDocument(FALSE, nullptr)); };
   QObject::connect(&w, &QObject::destroyed, [] {
     gDocumentHost = DocumentHost{};

@@ -13,12 +13,10 @@
 #include "gui/qt_text.h"
 #include "setup/setup_globals.h"
 #include "shell/app_state.h"
+#include "resource_ids.h"
 
 namespace {
 
-constexpr int kRecordCmd = 13101, kMonitorCmd = 13102, kPauseCmd = 13103, kStopCmd = 13104;
-constexpr int kSamplingCmd = 13106, kConnectCmd = 13107, kLogCmd = 13108, kCalibrateCmd = 13109;
-constexpr int kChangeInterfaceCmd = 13110;
 constexpr int kExperimentMenu = 2;
 
 // What the pause item's check mark shows; set only by the mode, because Qt
@@ -31,23 +29,23 @@ void SetDisplayCommands(MainWindow& w, bool on) {
 
 void ApplyMode(MainWindow& w, int16_t mode) {
   SignalInterface* box = gSignalInterface;
-  QAction* pause = w.Action(kPauseCmd);
+  QAction* pause = w.Action(kCmdPause);
   switch (mode) {
     case kModeIdle:
     case kModeNoInterface: {
       bool usable = mode == kModeIdle;
-      w.SetCommandEnabled(kRecordCmd, usable);
-      w.SetCommandEnabled(kMonitorCmd, usable);
-      w.SetCommandEnabled(kStopCmd, false);
-      w.SetCommandEnabled(kPauseCmd, false);
+      w.SetCommandEnabled(kCmdRecord, usable);
+      w.SetCommandEnabled(kCmdMonitor, usable);
+      w.SetCommandEnabled(kCmdStop, false);
+      w.SetCommandEnabled(kCmdPause, false);
       gPauseChecked = false;
       if (pause) pause->setChecked(false);
-      w.SetCommandEnabled(kLogCmd, usable && box && box->SupportsLogging());
-      w.SetCommandEnabled(kCalibrateCmd, usable && box && box->HasAutoCal());
-      w.SetCommandEnabled(kChangeInterfaceCmd, true);
-      w.SetCommandEnabled(kSamplingCmd, true);
+      w.SetCommandEnabled(kCmdDisconnectToLog, usable && box && box->SupportsLogging());
+      w.SetCommandEnabled(kCmdCalibrate, usable && box && box->HasAutoCal());
+      w.SetCommandEnabled(kCmdChangeInterface, true);
+      w.SetCommandEnabled(kCmdSamplingOptions, true);
       // With a box, connecting stays as the box's arrival set it.
-      if (!usable) w.SetCommandEnabled(kConnectCmd, true);
+      if (!usable) w.SetCommandEnabled(kCmdConnect, true);
       SetDisplayCommands(w, true);
       break;
     }
@@ -55,18 +53,18 @@ void ApplyMode(MainWindow& w, int16_t mode) {
     case kModeMonitorButtons:
       gPauseChecked = false;
       if (pause) pause->setChecked(false);
-      w.SetCommandEnabled(kStopCmd, true);
-      w.SetCommandEnabled(kPauseCmd, true);
-      for (int id : {kRecordCmd, kMonitorCmd, kChangeInterfaceCmd, kLogCmd, kCalibrateCmd, kConnectCmd})
+      w.SetCommandEnabled(kCmdStop, true);
+      w.SetCommandEnabled(kCmdPause, true);
+      for (int id : {kCmdRecord, kCmdMonitor, kCmdChangeInterface, kCmdDisconnectToLog, kCmdCalibrate, kCmdConnect})
         w.SetCommandEnabled(id, false);
       SetDisplayCommands(w, false);
       break;
     case kModePause:
       gPauseChecked = true;
       if (pause) pause->setChecked(true);
-      w.SetCommandEnabled(kStopCmd, true);
-      w.SetCommandEnabled(kRecordCmd, false);
-      w.SetCommandEnabled(kMonitorCmd, false);
+      w.SetCommandEnabled(kCmdStop, true);
+      w.SetCommandEnabled(kCmdRecord, false);
+      w.SetCommandEnabled(kCmdMonitor, false);
       break;
     case kModeResume:
       gPauseChecked = false;
@@ -122,29 +120,29 @@ void SyncRunItems(MainWindow& w) {
 
 void InstallExperimentCommands(MainWindow& w) {
   SetExperimentCycle(DoExperimentCycle);
-  if (QAction* pause = w.Action(kPauseCmd)) pause->setCheckable(true);
-  w.RegisterCommand(kRecordCmd, [&w] {
+  if (QAction* pause = w.Action(kCmdPause)) pause->setCheckable(true);
+  w.RegisterCommand(kCmdRecord, [&w] {
     gDocDirty = TRUE;
     StartExperiment(kRecord);
     w.SamplingChanged();
   });
-  w.RegisterCommand(kMonitorCmd, [&w] {
+  w.RegisterCommand(kCmdMonitor, [&w] {
     StartExperiment(kMonitor);
     w.SamplingChanged();
   });
   // The check mark follows the mode, however the command came.
-  w.RegisterCommand(kPauseCmd, [] {
+  w.RegisterCommand(kCmdPause, [] {
     if (!gSampling) return;
     SetExperimentMode(gPauseChecked ? kModeResume : kModePause);
     gDocDirty = TRUE;
   });
-  w.RegisterCommand(kStopCmd, [&w] {
+  w.RegisterCommand(kCmdStop, [&w] {
     StopExperiment();
     w.SamplingChanged();
   });
-  w.RegisterCommand(kConnectCmd, [&w] { ResetExperiment(&w); });
+  w.RegisterCommand(kCmdConnect, [&w] { ResetExperiment(&w); });
   // Another model (or the same one again) for a new experiment.
-  w.RegisterCommand(kChangeInterfaceCmd, [&w] {
+  w.RegisterCommand(kCmdChangeInterface, [&w] {
     if (NewDocument(TRUE) == 2) return;
     Boolean unchanged = TRUE;
     SignalInterface* chosen = ChooseInterface(gSignalInterface, &unchanged);

@@ -28,6 +28,7 @@
 #include "draw/drawing_objects.h"
 #include "shell/strings.h"
 #include "shell/text_encoding.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ MainWindow* gPatriarch = nullptr;
 // Alert 301 about the document open now, by the name its file has.
 int16_t AskToSave() {
   std::string name = gDocName[0] ? Utf8ToCp1252(gDocName).value_or(gDocName)
-                                 : LoadResourceString(12814);  // "sntítulo.TWX"
-  return ErrorAlert(301, name.c_str());
+                                 : LoadResourceString(kMsgUntitledDocument);  // "sntítulo.TWX"
+  return ErrorAlert(kDlgAlertSaveChanges, name.c_str());
 }
 
 // The About box closes on its button or any mouse click.
@@ -119,7 +120,7 @@ bool AcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
 MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
   gPatriarch = this;
   setObjectName("Document Window");
-  setWindowTitle(ToQString(GetIndString(128, 4)));  // "Tarnwick"
+  setWindowTitle(ToQString(LoadResourceString(kMsgProgramName)));  // "Tarnwick"
   workspace_->setBackground(ToQColor(gPanelLightColor));
   setCentralWidget(workspace_);
   resize(640, 480);
@@ -131,34 +132,34 @@ MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
   idle_.setInterval(0);
   connect(&idle_, &QTimer::timeout, this, &MainWindow::IdleCycle);
 
-  RegisterCommand(903, [this] { ShowHelp(this); });
+  RegisterCommand(kCmdAbout, [this] { ShowHelp(this); });
   // Commands on the top panel window.
   auto onTop = [](auto op) {
     return [op] {
       if (PanelWindow* top = TopPanelWindow()) op(top);
     };
   };
-  RegisterCommand(12904, onTop([](PanelWindow* w) {
+  RegisterCommand(kCmdCloseWindow, onTop([](PanelWindow* w) {
     if (w->Close()) gDocDirty = TRUE;
   }));
-  RegisterCommand(12910, onTop([](PanelWindow* w) { w->Print(); }));
-  RegisterCommand(12913, onTop([](PanelWindow* w) { w->Export(TRUE); }));
-  for (int id : {13001, 13002, 13003, 13004, 13006})
+  RegisterCommand(kCmdPrintWindow, onTop([](PanelWindow* w) { w->Print(); }));
+  RegisterCommand(kCmdExportPicture, onTop([](PanelWindow* w) { w->Export(TRUE); }));
+  for (int id : {kCmdCut, kCmdCopy, kCmdPaste, kCmdClear, kCmdSelectAll})
     RegisterCommand(id, onTop([id](PanelWindow* w) {
       w->Edit(id);
       if (id == 13001 || id == 13003 || id == 13004) gDocDirty = TRUE;
     }));
   // View-only while runs exist: their sampling must stay as recorded.
-  RegisterCommand(13106, [this] { GetSamplingOptions(gNumDataSets != 0 ? TRUE : FALSE, this); });
-  RegisterCommand(13208, onTop([](PanelWindow* w) {
+  RegisterCommand(kCmdSamplingOptions, [this] { GetSamplingOptions(gNumDataSets != 0 ? TRUE : FALSE, this); });
+  RegisterCommand(kCmdArrangeWindow, onTop([](PanelWindow* w) {
     gDocDirty = TRUE;
     w->Configure();
   }));
-  RegisterCommand(13209, onTop([](PanelWindow* w) {
+  RegisterCommand(kCmdHideWindow, onTop([](PanelWindow* w) {
     gDocDirty = TRUE;
     w->Hide();  // a display too is only hidden: its Display menu item shows it again
   }));
-  RegisterCommand(12916, [this] { close(); });
+  RegisterCommand(kCmdQuit, [this] { close(); });
 }
 
 MainWindow::~MainWindow() {
@@ -330,21 +331,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void ShowHelp(QWidget* owner) {
   DialogTemplate tpl;
-  if (!LoadDialogTemplate(151, tpl)) {
-    ErrorAlert(203, 20303);
+  if (!LoadDialogTemplate(kDlgAbout, tpl)) {
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForDialog);
     return;
   }
   AboutDialog about(tpl, owner);
   about.setObjectName("about151");
-  if (auto* v = qobject_cast<QLabel*>(about.Item(15102)))
+  if (auto* v = qobject_cast<QLabel*>(about.Item(kCtlAboutVersion)))
     v->setText(ToQString(FormatVersionText(2, 3, 4, 0)));
   if (gSignalInterface) {
-    if (auto* m = qobject_cast<QLabel*>(about.Item(15106)))
+    if (auto* m = qobject_cast<QLabel*>(about.Item(kCtlAboutInterface)))
       m->setText(ToQString(gSignalInterface->GetModel()));
-    if (auto* v = qobject_cast<QLabel*>(about.Item(15105)))
+    if (auto* v = qobject_cast<QLabel*>(about.Item(kCtlAboutInterfaceVersion)))
       v->setText(ToQString(gSignalInterface->GetVersion()));
-  } else if (auto* m = qobject_cast<QLabel*>(about.Item(15106))) {
-    m->setText(ToQString(GetIndString(129, 7)));  // "ninguno"
+  } else if (auto* m = qobject_cast<QLabel*>(about.Item(kCtlAboutInterface))) {
+    m->setText(ToQString(LoadResourceString(kMsgNone)));  // "ninguno"
   }
   if (owner) about.move(owner->frameGeometry().center() - about.rect().center());
   about.exec();

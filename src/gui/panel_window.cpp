@@ -35,6 +35,7 @@
 #include "draw/drawing_objects.h"
 #include "shell/number_format.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -385,7 +386,8 @@ Boolean PanelWindow::Hide() {
 void PanelWindow::Activate() {
   MainWindow* main = Patriarch();
   if (!main) return;
-  for (int id : {12910, 12913, 13001, 13002, 13003, 13004, 13006}) main->SetCommandEnabled(id, false);
+  for (int id : {kCmdPrintWindow, kCmdExportPicture, kCmdCut, kCmdCopy, kCmdPaste, kCmdClear,
+                 kCmdSelectAll}) main->SetCommandEnabled(id, false);
 }
 
 void PanelWindow::SetClickTime() {

@@ -13,6 +13,7 @@
 #include "gui/qt_dc.h"
 #include "gui/qt_text.h"
 #include "gui/template_dialog.h"
+#include "resource_ids.h"
 
 namespace {
 QPointer<QWidget> gAlertOwner;
@@ -47,12 +48,12 @@ void QtAlertSink::Beep() { QApplication::beep(); }
 
 bool QtProgressSink::OpenProgressWindow(const std::string& text) {
   DialogTemplate tpl;
-  if (!LoadDialogTemplate(152, tpl)) return false;
+  if (!LoadDialogTemplate(kDlgProgress, tpl)) return false;
   window_ = new TemplateDialog(tpl, gAlertOwner);
   window_->setModal(false);
   window_->setAttribute(Qt::WA_ShowWithoutActivating);
   window_->setAttribute(Qt::WA_DeleteOnClose);
-  if (auto* label = qobject_cast<QLabel*>(window_->Item(15201))) label->setText(ToQString(text));
+  if (auto* label = qobject_cast<QLabel*>(window_->Item(kCtlProgressText))) label->setText(ToQString(text));
   CenterOn(window_, gAlertOwner);
   window_->show();
   return true;
@@ -60,7 +61,7 @@ bool QtProgressSink::OpenProgressWindow(const std::string& text) {
 
 void QtProgressSink::SetProgressPercent(int percent) {
   if (!window_) return;
-  if (auto* bar = dynamic_cast<DialogPicture*>(window_->Item(15202))) bar->SetPercent(percent);
+  if (auto* bar = dynamic_cast<DialogPicture*>(window_->Item(kCtlProgressBar))) bar->SetPercent(percent);
 }
 
 void QtProgressSink::CloseProgressWindow() {
@@ -173,7 +174,7 @@ bool QtInputSink::eventFilter(QObject* watched, QEvent* event) {
 void QtConnectProgressSink::Open() {
   if (window_) return;
   DialogTemplate tpl;
-  if (!LoadDialogTemplate(133, tpl)) return;
+  if (!LoadDialogTemplate(kDlgInterfaceSearch, tpl)) return;
   window_ = new TemplateDialog(tpl, gAlertOwner);
   window_->setObjectName("progress133");
   window_->setModal(false);
@@ -191,7 +192,7 @@ void QtConnectProgressSink::Close() {
 void QtConnectProgressSink::SetText(const std::string& text) {
   ConnectProgressSink::SetText(text);
   if (!window_) return;
-  if (auto* label = qobject_cast<QLabel*>(window_->Item(13302))) label->setText(ToQString(text));
+  if (auto* label = qobject_cast<QLabel*>(window_->Item(kCtlSearchText))) label->setText(ToQString(text));
   QCoreApplication::processEvents();
 }
 
@@ -203,7 +204,7 @@ void QtConnectProgressSink::SetIcons(int first, int second) {
 
 int QtInterfaceChooserSink::Choose(int16_t& selected, bool cancelEnabled) {
   DialogTemplate tpl;
-  if (!qApp || !LoadDialogTemplate(143, tpl)) return 0;
+  if (!qApp || !LoadDialogTemplate(kDlgChooseInterface, tpl)) return 0;
   TemplateDialog dialog(tpl, gAlertOwner);
   dialog.setObjectName("chooser143");
   // A model this program cannot make is shown but cannot be chosen.

@@ -23,6 +23,7 @@
 #include "shell/app_state.h"
 #include "shell/number_format.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ using Condition = SamplingCondition;
 }  // namespace
 
 Boolean ChanCondFilter(bool stop, int16_t& channel, double& value, int16_t& slope, QWidget* owner) {
-  auto d = Make(146, owner);
+  auto d = Make(kDlgChannelCondition, owner);
   if (!d) return FALSE;
-  if (stop) SetText(d.get(), 14614, GetIndString(128, 23));
+  if (stop) SetText(d.get(), kCtlConditionPrompt, LoadResourceString(kMsgChooseStopCondition));
   // A channel the box has no picture for cannot be chosen.
   int16_t chosen = channel;
   for (int16_t c = 0; c < 8; ++c) {
@@ -79,22 +80,23 @@ Boolean ChanCondFilter(bool stop, int16_t& channel, double& value, int16_t& slop
     if (c == chosen && !present) chosen = 4;
   }
   if (auto* b = Item<QAbstractButton>(d.get(), 14603 + chosen)) b->setChecked(true);
-  SetText(d.get(), 14611, Fixed(value, 2));
-  auto* states = Item<QListWidget>(d.get(), 14616);
-  auto* slopes = Item<QListWidget>(d.get(), 14618);
-  AppendSimpleListItem(states, GetIndString(139, 2), 1);  // "Alto (puerta no bloqueada)"
-  AppendSimpleListItem(states, GetIndString(139, 1), 0);  // "Bajo (puerta bloqueada)"
+  SetText(d.get(), kCtlConditionLevel, Fixed(value, 2));
+  auto* states = Item<QListWidget>(d.get(), kCtlConditionStates);
+  auto* slopes = Item<QListWidget>(d.get(), kCtlConditionSlopes);
+  AppendSimpleListItem(states, LoadResourceString(kMsgGateUnblocked), 1);  // "Alto (puerta no bloqueada)"
+  AppendSimpleListItem(states, LoadResourceString(kMsgGateBlocked), 0);  // "Bajo (puerta bloqueada)"
   SelectSimpleListItem(states, value <= 0 ? 1 : 0, true);
-  AppendSimpleListItem(slopes, GetIndString(139, 3), 1);
-  AppendSimpleListItem(slopes, GetIndString(139, 4), 0);
+  AppendSimpleListItem(slopes, LoadResourceString(kMsgSlopeRising), 1);
+  AppendSimpleListItem(slopes, LoadResourceString(kMsgSlopeFalling), 0);
   SelectSimpleListItem(slopes, slope == 0 ? 1 : 0, true);
   bool boxHasDigital = gSignalInterface && gSignalInterface->NumDigital() > 0;
   auto layout = [&](int16_t c) {
     bool digital = IsDigitalChannel(c);
-    for (int id : {14616, 14617}) (digital && boxHasDigital ? ShowDItem : HideDItem)(d.get(), id);
-    for (int id : {14611, 14612, 14613, 14618}) (digital ? HideDItem : ShowDItem)(d.get(), id);
+    for (int id : {kCtlConditionStates, kCtlConditionStatesLabel}) (digital && boxHasDigital ? ShowDItem : HideDItem)(d.get(), id);
+    for (int id : {kCtlConditionLevel, kCtlConditionLevelLabel, kCtlConditionLevelUnits,
+                   kCtlConditionSlopes}) (digital ? HideDItem : ShowDItem)(d.get(), id);
     if (!digital)
-      if (auto* e = Item<QLineEdit>(d.get(), 14611)) {
+      if (auto* e = Item<QLineEdit>(d.get(), kCtlConditionLevel)) {
         e->setFocus();
         e->selectAll();
       }
@@ -114,7 +116,7 @@ Boolean ChanCondFilter(bool stop, int16_t& channel, double& value, int16_t& slop
     value = count && first == 1 ? 0.0 : 5.0;
   } else {
     double level = value;
-    Number(d.get(), 14611, level);
+    Number(d.get(), kCtlConditionLevel, level);
     value = std::clamp(level, -10.0, 10.0);
     int first = 0, count = 0;
     GetSimpleListSelection(slopes, first, count);
@@ -124,26 +126,26 @@ Boolean ChanCondFilter(bool stop, int16_t& channel, double& value, int16_t& slop
 }
 
 Boolean TimeCondFilter(bool samples, double& value, QWidget* owner) {
-  auto d = Make(147, owner);
+  auto d = Make(kDlgTimeCondition, owner);
   if (!d) return FALSE;
-  if (samples) SetText(d.get(), 14706, GetIndString(128, 32));  // "muestras"
-  SetText(d.get(), 14705, Fixed(value, samples ? 0 : 2));
-  if (auto* e = Item<QLineEdit>(d.get(), 14705)) {
+  if (samples) SetText(d.get(), kCtlStopAfterUnits, LoadResourceString(kMsgSamplesUnit));  // "muestras"
+  SetText(d.get(), kCtlStopAfterValue, Fixed(value, samples ? 0 : 2));
+  if (auto* e = Item<QLineEdit>(d.get(), kCtlStopAfterValue)) {
     e->setFocus();
     e->selectAll();
   }
   if (d->exec() != 1) return FALSE;
   double v = value;
-  Number(d.get(), 14705, v);
+  Number(d.get(), kCtlStopAfterValue, v);
   value = v < 0 ? 0.0 : v;
   return TRUE;
 }
 
 Boolean GetSamplingOptions(Boolean viewOnly, QWidget* owner) {
-  if (viewOnly && ErrorAlert(211, 21105) == 2) return FALSE;
-  auto d = Make(135, owner);
+  if (viewOnly && ErrorAlert(kDlgAlertDataLocked, kMsgSamplingViewOnly) == 2) return FALSE;
+  auto d = Make(kDlgSampling, owner);
   if (!d) {
-    ErrorAlert(203, 20303);
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForDialog);
     return FALSE;
   }
   SamplingOptions options = CurrentSamplingOptions();
@@ -153,18 +155,19 @@ Boolean GetSamplingOptions(Boolean viewOnly, QWidget* owner) {
   if (gSignalInterface) GetSampleState(state, *gSignalInterface);
   FastestRate fastest = FastestSamplePeriod(state, gSignalInterface);
   if (fastest.fromTiming)
-    SetText(d.get(), 13520, std::to_string(1000000 / fastest.period));
+    SetText(d.get(), kCtlSamplingDigitalRate, std::to_string(1000000 / fastest.period));
   else
-    for (int id : {13507, 13520, 13521}) HideDItem(d.get(), id);
+    for (int id : {kCtlSamplingDigitalRateLabel, kCtlSamplingDigitalRate,
+                   kCtlSamplingDigitalRateUnits}) HideDItem(d.get(), id);
   int highest = FastPosition(fastest.period);
 
-  auto* scale = Item<QScrollBar>(d.get(), 13525);
-  auto* slow = Item<QAbstractButton>(d.get(), 13518);
-  auto* fast = Item<QAbstractButton>(d.get(), 13519);
+  auto* scale = Item<QScrollBar>(d.get(), kCtlSamplingScale);
+  auto* slow = Item<QAbstractButton>(d.get(), kCtlSamplingSlow);
+  auto* fast = Item<QAbstractButton>(d.get(), kCtlSamplingFast);
   auto readout = [&] {
     bool isSlow = slow->isChecked();
-    SetText(d.get(), 13524, std::to_string(ScaleReadout({isSlow, scale->value()})));
-    SetText(d.get(), 13517, GetIndString(128, isSlow ? 34 : 33));
+    SetText(d.get(), kCtlSamplingRate, std::to_string(ScaleReadout({isSlow, scale->value()})));
+    SetText(d.get(), kCtlSamplingRateUnits, LoadResourceString(isSlow ? kMsgSeconds : kMsgHertz));
   };
   auto setMode = [&](bool isSlow, int position) {
     QSignalBlocker block(scale);
@@ -182,10 +185,10 @@ Boolean GetSamplingOptions(Boolean viewOnly, QWidget* owner) {
   QObject::connect(slow, &QAbstractButton::clicked, [&] { setMode(true, kSlowestSeconds); });
   QObject::connect(fast, &QAbstractButton::clicked, [&] { setMode(false, 0); });
 
-  auto* keyboard = Item<QCheckBox>(d.get(), 13526);
+  auto* keyboard = Item<QCheckBox>(d.get(), kCtlSamplingKeyboard);
   keyboard->setChecked(options.keyboardSampling);
-  SetText(d.get(), 13530, options.keyboardName);
-  SetText(d.get(), 13531, options.keyboardUnits);
+  SetText(d.get(), kCtlSamplingKeyboardName, options.keyboardName);
+  SetText(d.get(), kCtlSamplingKeyboardUnits, options.keyboardUnits);
 
   struct Side {
     Condition* c;
@@ -234,9 +237,13 @@ Boolean GetSamplingOptions(Boolean viewOnly, QWidget* owner) {
   }
   auto keyboardLayout = [&] {
     bool on = keyboard->isChecked();
-    for (int id : {13508, 13511, 13512, 13513, 13514, 13515, 13535, 13536, 13537, 13538, 13522, 13523})
+    for (int id : {kCtlSamplingStartGroup, kCtlSamplingStopGroup, kCtlSamplingStopNone,
+                   kCtlSamplingStopChannel, kCtlSamplingStopTime, kCtlSamplingStopSamples,
+                   kCtlSamplingStartNone, kCtlSamplingStartChannel, kCtlSamplingStartTime,
+                   kCtlSamplingStartSamples, kCtlSamplingStartText, kCtlSamplingStopText})
       (on ? HideDItem : ShowDItem)(d.get(), id);
-    for (int id : {13528, 13529, 13530, 13531}) (on ? ShowDItem : HideDItem)(d.get(), id);
+    for (int id : {kCtlSamplingKeyboardNameLabel, kCtlSamplingKeyboardUnitsLabel,
+                   kCtlSamplingKeyboardName, kCtlSamplingKeyboardUnits}) (on ? ShowDItem : HideDItem)(d.get(), id);
     for (Side& s : sides) describe(s);
   };
   QObject::connect(keyboard, &QCheckBox::toggled, keyboardLayout);
@@ -251,8 +258,8 @@ Boolean GetSamplingOptions(Boolean viewOnly, QWidget* owner) {
 
   options.userSamplePeriod = PeriodForScale({slow->isChecked(), scale->value()});
   options.keyboardSampling = keyboard->isChecked();
-  options.keyboardName = FromQString(Item<QLineEdit>(d.get(), 13530)->text());
-  options.keyboardUnits = FromQString(Item<QLineEdit>(d.get(), 13531)->text());
+  options.keyboardName = FromQString(Item<QLineEdit>(d.get(), kCtlSamplingKeyboardName)->text());
+  options.keyboardUnits = FromQString(Item<QLineEdit>(d.get(), kCtlSamplingKeyboardUnits)->text());
   ApplySamplingOptions(options);
   return TRUE;
 }

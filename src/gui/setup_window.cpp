@@ -36,6 +36,7 @@
 #include "shell/app_state.h"
 #include "draw/drawing_objects.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 SetupWindow* gSetup = nullptr;
 
@@ -164,7 +165,7 @@ void SetupWindow::SetInterfaceUse(Boolean connected, Boolean allowConnect) {
   if (box && box->HasCurrentMeasure()) ShowPanelItem(BoxItem(kSampleI));
   else HidePanelItem(BoxItem(kSampleI));
   if (chanRect_[7].left >= 0) SetPanelItemRect(BoxItem(kOutputIcon), chanRect_[7]);
-  if (MainWindow* main = Patriarch()) main->SetCommandEnabled(13107, allowConnect);
+  if (MainWindow* main = Patriarch()) main->SetCommandEnabled(kCmdConnect, allowConnect);
   Reset();
 }
 
@@ -462,15 +463,15 @@ void SetupWindow::Click(const PanelMessage& msg) {
       case kRecordBtn:
       case kMonitorBtn:
         if (TrackControl(msg))
-          if (MainWindow* main = Patriarch()) main->DoCommand(item == kRecordBtn ? 13101 : 13102);
+          if (MainWindow* main = Patriarch()) main->DoCommand(item == kRecordBtn ? kCmdRecord : kCmdMonitor);
         break;
       case kStopBtn:
         if (TrackControl(msg))
-          if (MainWindow* main = Patriarch()) main->DoCommand(13104);
+          if (MainWindow* main = Patriarch()) main->DoCommand(kCmdStop);
         break;
       case kPauseBtn:
         if (TrackControl(msg))
-          if (MainWindow* main = Patriarch()) main->DoCommand(13103);
+          if (MainWindow* main = Patriarch()) main->DoCommand(kCmdPause);
         break;
       case kOptionsBtn:
         if (TrackControl(msg)) SamplingOptions();
@@ -508,7 +509,7 @@ void SetupWindow::Click(const PanelMessage& msg) {
   }
   if (item == kSampleV || item == kSampleI) {
     if (AnyRuns()) {
-      ErrorAlert(211, 21103);
+      ErrorAlert(kDlgAlertDataLocked, kMsgDeleteRunsBeforeOutput);
       return;
     }
     int record = item == kSampleV ? 7 : 8;
@@ -518,7 +519,7 @@ void SetupWindow::Click(const PanelMessage& msg) {
   }
   if (item == kDigitalPlug || item == kAnalogPlug) {
     if (AnyRuns()) {
-      ErrorAlert(211, 21102);
+      ErrorAlert(kDlgAlertDataLocked, kMsgDeleteRunsBeforeSensors);
       return;
     }
     Target hit;
@@ -540,18 +541,18 @@ void SetupWindow::DeleteSelection() {
     if (gChSetup[i].selected) selected = i;
   if (selected >= 0) {
     if (AnyRuns()) {
-      ErrorAlert(211, 21101);
+      ErrorAlert(kDlgAlertDataLocked, kMsgDeleteRunsBeforeUnplug);
       ClearSensorSelection();
       return;
     }
-    if (ErrorAlert(208, 20804) != 1) return;
+    if (ErrorAlert(kDlgAlertConfirm, kMsgConfirmUnplugSensor) != 1) return;
     RemoveSensor(selected);
     SensorsChanged();
     return;
   }
   auto* list = qobject_cast<QListWidget*>(GetPanelItemWindowHandle(Ctl(kDataList)));
   if (!list || list->selectedItems().isEmpty()) return;
-  if (ErrorAlert(208, 20805) != 1) return;
+  if (ErrorAlert(kDlgAlertConfirm, kMsgConfirmDeleteData) != 1) return;
   std::vector<std::string> names;
   for (QListWidgetItem* it : list->selectedItems()) names.push_back(FromQString(it->text()));
   for (const std::string& name : names) {
@@ -578,7 +579,7 @@ void SetupWindow::Activate() {
   PanelWindow::Activate();
   // "Pegar" would import the clipboard as a stored column; without that
   // import it stays greyed rather than do nothing.
-  if (MainWindow* main = Patriarch()) main->SetCommandEnabled(12910, true);
+  if (MainWindow* main = Patriarch()) main->SetCommandEnabled(kCmdPrintWindow, true);
 }
 
 void SetupWindow::SamplingOptions() {
@@ -642,10 +643,10 @@ void InstallSetupWindow(MainWindow& window) {
     if (QMdiSubWindow* f = setup->Frame()) f->show();
     setup->MakeTop();
   };
-  window.RegisterCommand(13106, [setup] { setup->SamplingOptions(); });
+  window.RegisterCommand(kCmdSamplingOptions, [setup] { setup->SamplingOptions(); });
   // "Ventana de Preparación": a closed setup window comes back, whole
   // inside the main window. Whether it shows is part of the document.
-  window.RegisterCommand(13112, [setup] {
+  window.RegisterCommand(kCmdSetupWindow, [setup] {
     QMdiSubWindow* f = setup->Frame();
     if (!f) return;
     gDocDirty = TRUE;

@@ -35,6 +35,7 @@
 #include "setup/ch_setup.h"
 #include "setup/sensor_catalogue.h"
 #include "shell/menu_resource.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -127,12 +128,12 @@ int QuitCode() { return gQuitCode; }
 
 TemplateDialog* ShowSplash() {
   DialogTemplate tpl;
-  if (!LoadDialogTemplate(130, tpl)) return nullptr;
+  if (!LoadDialogTemplate(kDlgSplash, tpl)) return nullptr;
   auto* splash = new TemplateDialog(tpl, nullptr);
   splash->setObjectName("splash130");
   splash->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
   splash->setModal(false);
-  if (auto* v = qobject_cast<QLabel*>(splash->Item(13002))) {
+  if (auto* v = qobject_cast<QLabel*>(splash->Item(kCtlSplashVersion))) {
     v->setText(ToQString(FormatVersionText(2, 3, 4, 0)));
     v->setStyleSheet("color: white; background: black; padding: 1px 4px;");
   }

@@ -25,6 +25,7 @@
 #include "setup/setup_globals.h"
 #include "shell/app_state.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ TEST_F(RunOverPty, PullingTheBoxAwayMidRunKeepsWhatArrived) {
   EXPECT_FALSE(gSampling);
   ASSERT_FALSE(alerts.shown.empty());
   EXPECT_EQ(alerts.shown.back().templateId, 200);
-  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(200, 20004));
+  EXPECT_EQ(alerts.shown.back().params[0], LoadResourceString(kMsgCannotReadInterface));
   ASSERT_EQ(DataSetList().size(), 1u);
   std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
   ASSERT_TRUE(data);
@@ -211,7 +212,7 @@ TEST_F(RunOverPty, AFastRateOverrunsTheLineAsARealBoxDoes) {
   EXPECT_FALSE(gSampling);
   ASSERT_EQ(alerts.shown.size(), 1u);
   EXPECT_EQ(alerts.shown[0].templateId, 207);
-  EXPECT_EQ(alerts.shown[0].params[0], GetIndString(207, 20701));
+  EXPECT_EQ(alerts.shown[0].params[0], LoadResourceString(kMsgBoxCannotKeepUp));
   // What came before the overrun is the run, every sample as the box sent it.
   ASSERT_EQ(DataSetList().size(), 1u);
   std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));

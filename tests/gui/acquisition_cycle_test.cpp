@@ -11,6 +11,7 @@
 #include "setup/setup_globals.h"
 #include "shell/app_state.h"
 #include "gui_test_util.h"
+#include "resource_ids.h"
 
 class AcquisitionCycleTest : public QObject {
   Q_OBJECT
@@ -33,10 +34,10 @@ class AcquisitionCycleTest : public QObject {
     // One sample a second: a wake-up for each sample and the coarse timer's
     // few, where a cycle on every pass of the event loop makes thousands.
     gUserSamplePeriod = 1000000;
-    window->DoCommand(13101);  // "Grabar"
+    window->DoCommand(kCmdRecord);  // "Grabar"
     QVERIFY(gSampling);
     QTest::qWait(1500);
-    window->DoCommand(13104);  // "Detener"
+    window->DoCommand(kCmdStop);  // "Detener"
     QVERIFY(!gSampling);
     qInfo("cycles in 1.5 s of a 1 Hz run: %ld", cycles);
     QVERIFY2(cycles < 200, QByteArray::number(qlonglong(cycles)));
@@ -48,10 +49,10 @@ class AcquisitionCycleTest : public QObject {
     // 200 samples a second: the bytes wake the cycle and none is lost.
     gUserSamplePeriod = 5000;
     cycles = 0;
-    window->DoCommand(13101);
+    window->DoCommand(kCmdRecord);
     QVERIFY(gSampling);
     QTest::qWait(1000);
-    window->DoCommand(13104);
+    window->DoCommand(kCmdStop);
     std::unique_ptr<DataSet> fast(LoadDataSet("Pasada #2"));
     QVERIFY(fast);
     const uint8_t* p = fast->FirstData();

@@ -16,6 +16,7 @@
 #include "shell/alerts.h"
 #include "draw/drawing_objects.h"
 #include "shell/progress.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class AlertsTest : public QObject {
       geometry = a->frameGeometry();
       QVERIFY(!SaveScreenshot(a, "alert_200").isEmpty());
     }, 1);
-    int result = ErrorAlert(200, "No se puede encontrar Interface.", "ninguno");
+    int result = ErrorAlert(kDlgAlertNoInterface, "No se puede encontrar Interface.", "ninguno");
     QCOMPARE(result, 1);  // "Intentar Otra Vez"
     QVERIFY(texts.contains("No se puede encontrar Interface."));
     QVERIFY(texts.contains("Adaptador SCSI: ninguno"));
@@ -79,7 +80,7 @@ class AlertsTest : public QObject {
         texts = LabelTexts(a);
         if (button == 3) SaveScreenshot(a, "alert_301");
       }, button);
-      QCOMPARE(ErrorAlert(301, name.c_str()), button);
+      QCOMPARE(ErrorAlert(kDlgAlertSaveChanges, name.c_str()), button);
       QVERIFY(texts.contains(QString::fromUtf8(
           "¿Guardar los cambios en el documento de experimento \"sntítulo.TWX\"?")));
     }
@@ -88,15 +89,15 @@ class AlertsTest : public QObject {
   void defaultAndEscape() {
     // Enter takes the default button ("No Guardar", 3); Escape is cancel (2).
     QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
-    QCOMPARE(ErrorAlert(301, "x"), 3);
+    QCOMPARE(ErrorAlert(kDlgAlertSaveChanges, "x"), 3);
     QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
-    QCOMPARE(ErrorAlert(212, 21203), 2);
+    QCOMPARE(ErrorAlert(kDlgAlertGeneral, kMsgBadInterfaceData), 2);
   }
 
   void fileErrorShowsOperationAndReason() {
     QStringList texts;
     WhenAlertOpens([&](QWidget* a) { texts = LabelTexts(a); }, 1);
-    FileErrorAlert(20601, 2);
+    FileErrorAlert(kMsgOpenDocumentFailed, 2);
     QVERIFY(texts.contains(QString::fromUtf8("Falló al abrir un documento de experimento.")));
     QVERIFY(texts.contains(QString::fromUtf8("No se encontró el archivo")));
   }

@@ -37,6 +37,7 @@
 #include "shell/app_state.h"
 #include "draw/drawing_objects.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -88,8 +89,8 @@ class DigitsTest : public QObject {
     QVERIFY(PlugSensor(4, 128, 2));
     QMenu* menu = window_->Popup(3);
     int before = menu->actions().size();
-    window_->DoCommand(13201);
-    window_->DoCommand(13201);
+    window_->DoCommand(kCmdNewDigits);
+    window_->DoCommand(kCmdNewDigits);
     QCOMPARE(DisplayCount(), 2);
     DisplayWindow* first = FirstDisplay();
     QCOMPARE(DisplayMenuId(first), 13211);
@@ -137,7 +138,7 @@ class DigitsTest : public QObject {
                        QTest::mouseClick(d->findChild<QPushButton*>("1"), Qt::LeftButton);
                      }}};
     script.Start();
-    window_->DoCommand(13208);  // "Ajustar ventana activa..."
+    window_->DoCommand(kCmdArrangeWindow);  // "Ajustar ventana activa..."
     DigitsState s = GetDigits(digits);
     QCOMPARE(s.integerDigits, int16_t(1));
     QCOMPARE(s.decimalDigits, int16_t(8));
@@ -375,7 +376,7 @@ class DigitsTest : public QObject {
     QCOMPARE(OpenDocument(FALSE, path.c_str()), int16_t(0));
     QCOMPARE(int(alerts_.shown.size()), 1);
     QCOMPARE(alerts_.shown[0].templateId, 203);
-    QCOMPARE(alerts_.shown[0].params[0], GetIndString(203, 20301));
+    QCOMPARE(alerts_.shown[0].params[0], LoadResourceString(kMsgMemoryForDisplay));
     QCOMPARE(DisplayCount(), 1);
     QCOMPARE(QString::fromStdString(DisplayTitle(FirstDisplay())), QString("Raro"));
     QCOMPARE(SaveDocument(FALSE, nullptr), int16_t(0));
@@ -407,22 +408,22 @@ class DigitsTest : public QObject {
     for (int run = 0; run < 2; ++run) {
       StartExperiment(kMonitor);
       QVERIFY(gSampling);
-      window_->DoCommand(13103);
+      window_->DoCommand(kCmdPause);
       QVERIFY(box->Paused());
-      QVERIFY(window_->Action(13103)->isChecked());
+      QVERIFY(window_->Action(kCmdPause)->isChecked());
       StopExperiment();  // while paused
-      QVERIFY(!window_->Action(13103)->isChecked());
+      QVERIFY(!window_->Action(kCmdPause)->isChecked());
     }
     StartExperiment(kMonitor);
-    window_->DoCommand(13103);
-    window_->DoCommand(13103);
+    window_->DoCommand(kCmdPause);
+    window_->DoCommand(kCmdPause);
     QVERIFY(!box->Paused());
     StopExperiment();
 
     DisplayWindow* digits = NewDigitsFromMenu();
     QVERIFY(DisplayFrame(digits)->isVisible());
     alerts_.shown.clear();
-    window_->DoCommand(13209);  // "Ocultar ventana activa..."
+    window_->DoCommand(kCmdHideWindow);  // "Ocultar ventana activa..."
     QVERIFY(alerts_.shown.empty());
     QCOMPARE(DisplayCount(), 1);
     QVERIFY(!DisplayFrame(digits)->isVisible());

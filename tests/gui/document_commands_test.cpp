@@ -23,6 +23,7 @@
 #include "shell/app_state.h"
 #include "draw/drawing_objects.h"
 #include "shell/text_encoding.h"
+#include "resource_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -66,8 +67,8 @@ class DocumentCommandsTest : public QObject {
 
   void theNameOnScreenKeepsItsAccent() {
     QCOMPARE(window_->windowTitle(), QString::fromUtf8("Tarnwick - sntítulo.TWX"));
-    QVERIFY(window_->Action(12905)->isEnabled());
-    QVERIFY(!window_->Action(12907)->isEnabled());  // nothing to go back to yet
+    QVERIFY(window_->Action(kCmdSave)->isEnabled());
+    QVERIFY(!window_->Action(kCmdRevert)->isEnabled());  // nothing to go back to yet
   }
 
   void saveAsNewAndOpenThroughTheDialogs() {
@@ -85,18 +86,18 @@ class DocumentCommandsTest : public QObject {
       QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
     });
     answer.start();
-    window_->DoCommand(12906);  // "Guardar Como..."
+    window_->DoCommand(kCmdSaveAs);  // "Guardar Como..."
     QCOMPARE(dialogs, 1);
     QVERIFY(fs::exists(path.toStdString()));
     QCOMPARE(QString::fromUtf8(gDocName), QString::fromUtf8("presión.TWX"));
     QCOMPARE(window_->windowTitle(), QString::fromUtf8("Tarnwick - presión.TWX"));
-    QVERIFY(window_->Action(12907)->isEnabled());
+    QVERIFY(window_->Action(kCmdRevert)->isEnabled());
 
-    window_->DoCommand(12901);  // "Nuevo": nothing changed, nothing asked
+    window_->DoCommand(kCmdNew);  // "Nuevo": nothing changed, nothing asked
     QCOMPARE(gChSetup[4].plugIconID, int16_t(0));
-    QVERIFY(!window_->Action(12907)->isEnabled());
+    QVERIFY(!window_->Action(kCmdRevert)->isEnabled());
 
-    window_->DoCommand(12902);  // "Abrir..."
+    window_->DoCommand(kCmdOpen);  // "Abrir..."
     answer.stop();
     QCOMPARE(dialogs, 2);
     QCOMPARE(gChSetup[4].sensorID, int16_t(146));
@@ -152,16 +153,16 @@ class DocumentCommandsTest : public QObject {
       QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
     });
     dialogs.start();
-    window_->DoCommand(12902);  // "Abrir...", cancelled
+    window_->DoCommand(kCmdOpen);  // "Abrir...", cancelled
     fs::remove(documents);
-    window_->DoCommand(12902);
+    window_->DoCommand(kCmdOpen);
     answer = QString::fromStdString((lesson / "luz.TWX").string());
-    window_->DoCommand(12906);  // "Guardar Como..." into another folder
+    window_->DoCommand(kCmdSaveAs);  // "Guardar Como..." into another folder
     QVERIFY(fs::exists(lesson / "luz.TWX"));
     answer.clear();
-    window_->DoCommand(12902);
-    window_->DoCommand(12901);  // a new document: the folder is still the last one
-    window_->DoCommand(12906);
+    window_->DoCommand(kCmdOpen);
+    window_->DoCommand(kCmdNew);  // a new document: the folder is still the last one
+    window_->DoCommand(kCmdSaveAs);
     auto q = [](const fs::path& p) { return QString::fromStdString(p.string()); };
     QCOMPARE(started, (QStringList{q(documents), q(home), q(home), q(lesson), q(lesson)}));
   }

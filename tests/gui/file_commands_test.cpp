@@ -24,6 +24,7 @@
 #include "setup/setup_globals.h"
 #include "shell/app_state.h"
 #include "gui_test_util.h"
+#include "resource_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -106,7 +107,7 @@ class FileCommandsTest : public QObject {
     answers.path = QString::fromStdString((dir_ / "caída.TWX").string());
     answers.buttons["alert301"] = 1;  // "Aceptar": save
     Record();
-    window_->DoCommand(12905);  // "Guardar" while recording
+    window_->DoCommand(kCmdSave);  // "Guardar" while recording
     QVERIFY(!gSampling);
     QCOMPARE(answers.seen, QStringList{"file"});
     QCOMPARE(DataSetList().size(), size_t(1));
@@ -143,7 +144,7 @@ class FileCommandsTest : public QObject {
       answers.seen.clear();
       Record();
       window_->DoCommand(c.command);
-      if (c.command == 12904) window_->DoCommand(12916);
+      if (c.command == kCmdCloseWindow) window_->DoCommand(kCmdQuit);
       QVERIFY2(!gSampling, qPrintable(QString::number(c.command)));
       QCOMPARE(DataSetList().size(), ++runs);
       QVERIFY(gDocDirty);
@@ -170,7 +171,7 @@ class FileCommandsTest : public QObject {
 
  private:
   void Record() {
-    QVERIFY(window_->Action(13101)->isEnabled());
+    QVERIFY(window_->Action(kCmdRecord)->isEnabled());
     QTest::keyClick(window_.get(), Qt::Key_R, Qt::AltModifier);  // "Grabar"
     QVERIFY(gSampling);
     QTest::qWait(300);  // some samples come in

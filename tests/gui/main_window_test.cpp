@@ -16,6 +16,7 @@
 #include "gui_test_util.h"
 #include "shell/app_state.h"
 #include "draw/drawing_objects.h"
+#include "resource_ids.h"
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -44,7 +45,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(titles, (QStringList{"&Archivo", QString::fromUtf8("&Edición"), "E&xperimento",
                                   "&Mostrar", "Ay&uda"}));
     // An icon item shows its icon and the text after the number.
-    QAction* record = window_->Action(13101);
+    QAction* record = window_->Action(kCmdRecord);
     QVERIFY(record);
     QCOMPARE(record->text(), HasIcon(306) ? QString("Grabar     ALT+R")
                                           : QString("306 Grabar     ALT+R"));
@@ -52,9 +53,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(record->data().toInt(), 13101);
     // Nothing that cannot act yet is offered; what can is.
     QVERIFY(!record->isEnabled());
-    QVERIFY(!window_->Action(13001)->isEnabled());
-    QVERIFY(window_->Action(903)->isEnabled());
-    QVERIFY(window_->Action(12916)->isEnabled());
+    QVERIFY(!window_->Action(kCmdCut)->isEnabled());
+    QVERIFY(window_->Action(kCmdAbout)->isEnabled());
+    QVERIFY(window_->Action(kCmdQuit)->isEnabled());
     window_->Popup(2)->popup(window_->mapToGlobal(QPoint(80, 20)));
     QVERIFY(QTest::qWaitForWindowExposed(window_->Popup(2)));
     SaveScreenshot(window_->Popup(2), "menu_experimento");
@@ -77,7 +78,7 @@ class MainWindowTest : public QObject {
 
   void acceleratorsDispatchTheirCommands() {
     std::vector<int> ran;
-    for (int id : {12901, 13101, 13104, 13208, 13002}) {
+    for (int id : {kCmdNew, kCmdRecord, kCmdStop, kCmdArrangeWindow, kCmdCopy}) {
       window_->RegisterCommand(id, [&ran, id] { ran.push_back(id); });
       window_->SetCommandEnabled(id, true);
     }
@@ -87,18 +88,18 @@ class MainWindowTest : public QObject {
     QTest::keyClick(window_, Qt::Key_E, Qt::AltModifier);
     QTest::keyClick(window_, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(ran, (std::vector<int>{12901, 13101, 13104, 13208, 13002}));
-    window_->SetCommandEnabled(13002, false);  // a disabled command ignores its key
+    window_->SetCommandEnabled(kCmdCopy, false);  // a disabled command ignores its key
     QTest::keyClick(window_, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(ran.size(), size_t(5));
-    window_->Action(12901)->trigger();  // the menu item dispatches the same way
+    window_->Action(kCmdNew)->trigger();  // the menu item dispatches the same way
     QCOMPARE(ran.back(), 12901);
   }
 
   void keysAreHandledBetweenAcquisitionCycles() {
     std::vector<char> order;
     SetExperimentCycle([&order] { order.push_back('C'); });
-    window_->RegisterCommand(13208, [&order] { order.push_back('K'); });
-    window_->SetCommandEnabled(13208, true);
+    window_->RegisterCommand(kCmdArrangeWindow, [&order] { order.push_back('K'); });
+    window_->SetCommandEnabled(kCmdArrangeWindow, true);
     gSampling = TRUE;
     window_->SamplingChanged();
     QTest::qWait(20);
@@ -144,7 +145,7 @@ class MainWindowTest : public QObject {
       SaveScreenshot(about, "about_151");
       QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(5, 5));  // any click closes
     });
-    window_->Action(903)->trigger();
+    window_->Action(kCmdAbout)->trigger();
     QCOMPARE(version, QString("2.3.4"));
     QVERIFY(!QApplication::activeModalWidget());
     SaveScreenshot(window_, "main_window");

@@ -18,6 +18,7 @@
 #include "setup/sensor_catalogue.h"
 #include "setup/setup_globals.h"
 #include "shell/app_state.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ class ManyRunsTest : public QObject {
     QVERIFY(gSignalInterface && gSignalInterface->Connected());
     QVERIFY(PlugSensor(4, 128, 2));
     gUserSamplePeriod = 10000;
-    window->DoCommand(13201);  // a digits display of A, as a class would have open
+    window->DoCommand(kCmdNewDigits);  // a digits display of A, as a class would have open
     QTest::qWait(20);
     const int before = LiveObjects();
 

@@ -22,6 +22,7 @@
 #include "gui_test_util.h"
 #include "shell/app_state.h"
 #include "draw/drawing_objects.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -274,7 +275,7 @@ class PanelWindowTest : public QObject {
     TestWindow w;
     w.MakeTop();
     gDocDirty = FALSE;
-    main_->DoCommand(12904);  // "Cerrar la Ventana"
+    main_->DoCommand(kCmdCloseWindow);  // "Cerrar la Ventana"
     QVERIFY(!w.Frame()->isVisible());
     QCOMPARE(gDocDirty, TRUE);
   }

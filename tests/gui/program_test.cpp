@@ -15,6 +15,7 @@
 #include "setup/sensor_catalogue.h"
 #include "setup/setup_globals.h"
 #include "shell/app_state.h"
+#include "resource_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -50,10 +51,10 @@ class ProgramTest : public QObject {
     QVERIFY(PlugSensor(4, 128, 2));
     gUserSamplePeriod = 10000;
     for (int run = 0; run < 2; ++run) {
-      window->DoCommand(13101);
+      window->DoCommand(kCmdRecord);
       QVERIFY(gSampling);
       QTest::qWait(200);
-      window->DoCommand(13104);
+      window->DoCommand(kCmdStop);
     }
     QCOMPARE(DataSetList().size(), size_t(2));
     document_ = dir_ / "dos pasadas.TWX";

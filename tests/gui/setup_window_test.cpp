@@ -39,6 +39,7 @@
 #include "setup/setup_globals.h"
 #include "shell/app_state.h"
 #include "draw/drawing_objects.h"
+#include "resource_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -125,9 +126,9 @@ class SetupWindowTest : public QObject {
     ASSERT_SETUP();
     QVERIFY(PlugSensor(4, 128, BoxNumDigital()));
     for (int k = 0; k < 3; ++k) {
-      window_->DoCommand(13101);  // "Grabar"
+      window_->DoCommand(kCmdRecord);  // "Grabar"
       QVERIFY(gSampling);
-      window_->DoCommand(13104);  // "Detener"
+      window_->DoCommand(kCmdStop);  // "Detener"
     }
     auto* list = qobject_cast<QListWidget*>(gSetup->GetPanelItemWindowHandle(ItemRef(851, 7)));
     QVERIFY(list);
@@ -342,7 +343,7 @@ class SetupWindowTest : public QObject {
     gSetup->Close();
     QVERIFY(gSetup->Frame()->isHidden());
     QVERIFY(enabled(13112));
-    window_->Action(13112)->trigger();
+    window_->Action(kCmdSetupWindow)->trigger();
     QVERIFY(!gSetup->Frame()->isHidden());
     QVERIFY(gSetup->IsTop());
     QVERIFY(gDocDirty);

@@ -18,6 +18,7 @@
 #include "setup/setup_globals.h"
 #include "shell/app_state.h"
 #include "gui_test_util.h"
+#include "resource_ids.h"
 
 class StartupTest : public QObject {
   Q_OBJECT
@@ -70,9 +71,9 @@ class StartupTest : public QObject {
     QVERIFY(gSignalInterface);
     QCOMPARE(gSignalInterface->GetType(), int16_t(kHeron));
     QCOMPARE(gSignalInterface->Connected(), FALSE);
-    QVERIFY(!window->Action(13101)->isEnabled());
-    QVERIFY(window->Action(13107)->isEnabled());
-    QVERIFY(window->Action(13110)->isEnabled());
+    QVERIFY(!window->Action(kCmdRecord)->isEnabled());
+    QVERIFY(window->Action(kCmdConnect)->isEnabled());
+    QVERIFY(window->Action(kCmdChangeInterface)->isEnabled());
     window.reset();
     for (QWidget* w : QApplication::topLevelWidgets())
       QVERIFY(!(w->isVisible() && w->objectName() == "splash130"));
@@ -105,12 +106,12 @@ class StartupTest : public QObject {
     // A run recorded with the keys, as a user does it.
     QVERIFY(PlugSensor(4, 128, 2));
     gUserSamplePeriod = 10000;
-    QVERIFY(window->Action(13101)->isEnabled());
-    QVERIFY(!window->Action(13104)->isEnabled());
+    QVERIFY(window->Action(kCmdRecord)->isEnabled());
+    QVERIFY(!window->Action(kCmdStop)->isEnabled());
     QTest::keyClick(window.get(), Qt::Key_R, Qt::AltModifier);
     QVERIFY(gSampling);
-    QVERIFY(!window->Action(13101)->isEnabled());
-    QVERIFY(window->Action(13104)->isEnabled());
+    QVERIFY(!window->Action(kCmdRecord)->isEnabled());
+    QVERIFY(window->Action(kCmdStop)->isEnabled());
     QTest::qWait(400);  // the idle cycle takes the samples in
     QTest::keyClick(window.get(), Qt::Key_Period, Qt::AltModifier);
     QVERIFY(!gSampling);
@@ -127,7 +128,7 @@ class StartupTest : public QObject {
     QTest::qWait(50);
     SaveScreenshot(experiment, "experiment_menu_with_run");
     experiment->hide();
-    QVERIFY(window->Action(13101)->isEnabled());
+    QVERIFY(window->Action(kCmdRecord)->isEnabled());
     watcher.stop();
 
     QTimer::singleShot(0, [] {
@@ -152,7 +153,7 @@ class StartupTest : public QObject {
     QVERIFY(window);
     SignalInterface* box = gSignalInterface;
     QVERIFY(box && box->Connected());
-    QVERIFY(window->Action(13110)->isEnabled());
+    QVERIFY(window->Action(kCmdChangeInterface)->isEnabled());
     struct Case {
       int documentAnswer;  // to alert 301; 0: the document is unchanged
       int chooserAnswer;   // 0: no chooser
@@ -183,12 +184,12 @@ class StartupTest : public QObject {
           QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
       });
       watcher.start();
-      window->DoCommand(13110);
+      window->DoCommand(kCmdChangeInterface);
       watcher.stop();
       QCOMPARE(seen, c.seen);
       QCOMPARE(gSignalInterface, box);
       QCOMPARE(box->Connected(), TRUE);
-      QVERIFY(window->Action(13101)->isEnabled());
+      QVERIFY(window->Action(kCmdRecord)->isEnabled());
     }
     gDocDirty = FALSE;
     window.reset();

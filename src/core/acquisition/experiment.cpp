@@ -17,6 +17,7 @@
 #include "setup/setup_globals.h"
 #include "shell/alerts.h"
 #include "shell/util.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
   }
   if (ExpInput* found = Find(type, channel, name)) return Link(found, display, rec);
   if (inputs_.size() >= kMaxInputs) {
-    ErrorAlert(212, 21212);
+    ErrorAlert(kDlgAlertGeneral, kMsgTooManyInputs);
     return nullptr;
   }
 
@@ -111,13 +112,13 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
     for (int i = 0; i < compileTop_ && (type == kInputChannel || type == kInputCalculation); ++i) {
       const Compiling& c = compileStack_[i];
       if (c.type == type && (type == kInputCalculation || c.channel == channel) && SameName(c.name, name)) {
-        ErrorAlert(205, 20502);
+        ErrorAlert(kDlgAlertCompile, kMsgCalcRefersToItself);
         compileAlerted_ = true;
         return nullptr;
       }
     }
     if (compileTop_ >= kCompileStackDepth) {
-      ErrorAlert(205, 20503);
+      ErrorAlert(kDlgAlertCompile, kMsgCannotCompile);
       compileAlerted_ = true;
       return nullptr;
     }
@@ -137,14 +138,14 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
       --compileTop_;
       if (!calc) {
         // One mistake deep in a chain of formulas is told once, not at every level.
-        if (!compileAlerted_) ErrorAlert(205, 20503);
+        if (!compileAlerted_) ErrorAlert(kDlgAlertCompile, kMsgCannotCompile);
         compileAlerted_ = true;
         return nullptr;
       }
       // The formula may have added inputs of its own, even up to the limit.
       if (inputs_.size() >= kMaxInputs) {
         ReleaseExpression(calc);
-        ErrorAlert(212, 21212);
+        ErrorAlert(kDlgAlertGeneral, kMsgTooManyInputs);
         return nullptr;
       }
     }
@@ -155,7 +156,7 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
     if (t->type != kTokenInput) continue;
     if (nrefs == kMaxCalcInputs) {
       // Evaluating without the references past the tenth would be wrong.
-      ErrorAlert(201, 20102);
+      ErrorAlert(kDlgAlertCannotStart, kMsgTooManyCalcInputs);
       ReleaseExpression(calc);
       return nullptr;
     }
@@ -210,7 +211,7 @@ ExpInput* Experiment::Link(ExpInput* in, Display* display, InputRec* rec) {
   int n = 0;
   while (n < kMaxDisplayLinks && in->displays[n].display) ++n;
   if (n >= kMaxDisplayLinks) {
-    ErrorAlert(212, 21211);
+    ErrorAlert(kDlgAlertGeneral, kMsgTooManyInputUsers);
     return nullptr;
   }
   in->displays[n] = {display, rec};
@@ -225,7 +226,7 @@ ExpInput* Experiment::Link(ExpInput* in, Display* display, InputRec* rec) {
 Boolean Experiment::SetupInputs(const char* dataSetName, Boolean keyboardSampling) {
   size_t room = AvailableBlockBytes();
   if (dataSetName && room < kMinRecordingRoom) {
-    ErrorAlert(203, 20302);
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForRun);
     return FALSE;
   }
   if (keyboardSampling) {
@@ -246,7 +247,7 @@ Boolean Experiment::SetupInputs(const char* dataSetName, Boolean keyboardSamplin
                static_cast<long>(kMemoryReserve + kCacheOverhead * cachedInputs_);
   long values = share > 0 ? share / static_cast<long>(sizeof(DataValue)) / cachedInputs_ : 0;
   if (values < kMinCacheValues) {
-    ErrorAlert(203, 20302);
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForRun);
     return FALSE;
   }
   for (ExpInput& in : inputs_) {
@@ -268,7 +269,7 @@ Boolean Experiment::SetupInputs(const char* dataSetName, Boolean keyboardSamplin
     DataCache* cache = new DataCache(cacheType, in.channel, name, setName, size);
     if (!cache) continue;  // the pool is full: alerted
     if (cache->Exception()) {
-      ErrorAlert(203, 20302);
+      ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForRun);
       delete cache;
       continue;
     }
@@ -423,6 +424,6 @@ Experiment::Step Experiment::Decode(const uint8_t* r, size_t avail, size_t& leng
 Experiment::Outcome Experiment::ProcessRecords(const uint8_t* data, size_t n, size_t& consumed,
                                                 bool keyboardSampling, bool stopWhenFull) {
   Outcome outcome = Walk(data, n, consumed, keyboardSampling, stopWhenFull, [] { return false; });
-  if (outcome == kMalformedRecord) ErrorAlert(212, 21203);
+  if (outcome == kMalformedRecord) ErrorAlert(kDlgAlertGeneral, kMsgBadInterfaceData);
   return outcome;
 }

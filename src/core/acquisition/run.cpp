@@ -21,6 +21,7 @@
 #include "shell/progress.h"
 #include "shell/strings.h"
 #include "shell/util.h"
+#include "resource_ids.h"
 
 Experiment* gExperiment = nullptr;
 DataSet* gCurDataSet = nullptr;
@@ -64,7 +65,7 @@ void Call(const F& f, A... a) {
 // Alert 200 with the box message `id`; TRUE when the user asks to retry.
 bool InterfaceAlertRetry(int16_t id) {
   std::string message = GetIndString(200, id);
-  return ErrorAlert(200, message.c_str(), gAdapterName.c_str()) == 1;
+  return ErrorAlert(kDlgAlertNoInterface, message.c_str(), gAdapterName.c_str()) == 1;
 }
 
 bool SignalGeneratorAuto() { return gRunUi.signalGeneratorAuto && gRunUi.signalGeneratorAuto(); }
@@ -205,19 +206,19 @@ void StartExperiment(int how) {
   SignalInterface* box = gSignalInterface;
   if (!box || !box->Connected()) {
     SetInterfaceUse(FALSE);
-    if (InterfaceAlertRetry(box ? 20003 : 20001)) ResetExperiment(nullptr);
+    if (InterfaceAlertRetry(box ? kMsgCannotStartInterface : kMsgCannotFindInterface)) ResetExperiment(nullptr);
     return;
   }
   SampleState state;
   GetSampleState(state, *box);
   if (!state.analogMask && !state.digitalMask) {
-    ErrorAlert(201, 20101);
+    ErrorAlert(kDlgAlertCannotStart, kMsgNoChannelsToSample);
     Call(gRunUi.showSetupWindow);
     return;
   }
   gExperiment = new (std::nothrow) Experiment(state);
   if (!gExperiment) {
-    ErrorAlert(203, 20310);
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForExperiment);
     return;
   }
   PrimeAllDisplays(&state);
@@ -228,7 +229,7 @@ void StartExperiment(int how) {
     std::string name;
     if (gDataListSelection >= 0 && static_cast<size_t>(gDataListSelection) < list.size()) {
       name = list[gDataListSelection].name;
-      answer = ErrorAlert(304, name.c_str());
+      answer = ErrorAlert(kDlgAlertReplaceRun, name.c_str());
     }
     gPrevRunNumber = gRunNumber;
     if (answer == 30401) {
@@ -282,7 +283,7 @@ void StartExperiment(int how) {
     Call(gRunUi.stopAnalogOutput);
     AbandonRun();
     SetExperimentMode(kModeIdle);
-    ErrorAlert(202, 20203);
+    ErrorAlert(kDlgAlertWindows, kMsgCannotCreateWindows);
     return;
   }
   box->SetupDigitalPinger(state.motionMask, state.motionRate);
@@ -378,7 +379,7 @@ void DoExperimentCycle() {
     case 20702:
       if (monitoring) {
         StopExperiment();
-        ErrorAlert(207, 20702);
+        ErrorAlert(kDlgAlertRun, kMsgLogMemoryFull);
         return;
       }
       warning = result;
@@ -413,7 +414,7 @@ void DoExperimentCycle() {
     // The run keeps what came before the bad record, not the bad bytes.
     data.Truncate(pos);
     StopExperiment();
-    ErrorAlert(212, 21203);
+    ErrorAlert(kDlgAlertGeneral, kMsgBadInterfaceData);
     return;
   }
   if (restart) RestartSweep(box);
@@ -431,7 +432,7 @@ void DoExperimentCycle() {
   if (!warning) return;
   if (!monitoring) {
     StopExperiment();
-    ErrorAlert(207, warning);
+    ErrorAlert(kDlgAlertRun, warning);
     return;
   }
   for (Display* d = gDisplayList; d; d = d->GetNext()) {
@@ -498,7 +499,7 @@ DataCache* LoadDataCache(int16_t type, ChSetupRec* channel, const char* name,
   if (!data) return nullptr;
   Experiment* replay = new (std::nothrow) Experiment(data->State());
   if (!replay) {
-    ErrorAlert(203, 20310);
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForExperiment);
     delete data;
     return nullptr;
   }
@@ -531,7 +532,7 @@ DataCache* LoadDataCache(int16_t type, ChSetupRec* channel, const char* name,
   Experiment::Outcome outcome =
       replay->ProcessRecords(data->FirstData(), static_cast<size_t>(data->UsedBytes()), consumed,
                              false, true);
-  if (outcome == Experiment::kCacheFull) ErrorAlert(203, 20313);
+  if (outcome == Experiment::kCacheFull) ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForCache);
   ProgressCursor(kProgressEnd, 207);
   delete replay;
   delete data;

@@ -4,6 +4,7 @@
 
 #include "calc/parser.h"
 #include "records/doc_records.h"
+#include "resource_ids.h"
 
 std::vector<CalcRec>& Calculations() {
   static std::vector<CalcRec> list;
@@ -43,25 +44,25 @@ void SaveCalculations() {
     char postfix[kConvertedTextSize] = {};
     // A refused formula's message is no postfix text.
     if (InfixToPostfix(c.shortName, c.expression, postfix) == kConvertInvalid) postfix[0] = '\0';
-    WriteDocRecord(0x601, c.longName);
-    WriteDocRecord(0x602, c.shortName);
-    WriteDocRecord(0x603, c.units);
-    WriteDocRecord(0x604, c.expression);
-    WriteDocRecord(0x605, postfix);
-    WriteDocRecord(0x6FF);
+    WriteDocRecord(kTagCalcLongName, c.longName);
+    WriteDocRecord(kTagCalcShortName, c.shortName);
+    WriteDocRecord(kTagCalcUnits, c.units);
+    WriteDocRecord(kTagCalcInfix, c.expression);
+    WriteDocRecord(kTagCalcPostfix, postfix);
+    WriteDocRecord(kTagCalcEnd);
   }
-  WriteDocRecord(0x611, gCalculatorRpnMode);
-  if (!gCurrentCalculation.empty()) WriteDocRecord(0x610, gCurrentCalculation);
+  WriteDocRecord(kTagCalcRpnMode, gCalculatorRpnMode);
+  if (!gCurrentCalculation.empty()) WriteDocRecord(kTagCurrentCalc, gCurrentCalculation);
 }
 
 bool OpenCalculationRecord(uint16_t tag, const std::string& text) {
   switch (tag) {
-    case 0x601: GetDocValue(text, gStaging.longName, sizeof gStaging.longName); return true;
-    case 0x602: GetDocValue(text, gStaging.shortName, sizeof gStaging.shortName); return true;
-    case 0x603: GetDocValue(text, gStaging.units, sizeof gStaging.units); return true;
-    case 0x604: GetDocValue(text, gStaging.expression, sizeof gStaging.expression); return true;
-    case 0x605: return true;  // the postfix form is made again from the infix
-    case 0x6FF: {
+    case kTagCalcLongName: GetDocValue(text, gStaging.longName, sizeof gStaging.longName); return true;
+    case kTagCalcShortName: GetDocValue(text, gStaging.shortName, sizeof gStaging.shortName); return true;
+    case kTagCalcUnits: GetDocValue(text, gStaging.units, sizeof gStaging.units); return true;
+    case kTagCalcInfix: GetDocValue(text, gStaging.expression, sizeof gStaging.expression); return true;
+    case kTagCalcPostfix: return true;  // the postfix form is made again from the infix
+    case kTagCalcEnd: {
       // Stored as read, without name checks; a name met again replaces.
       bool replaced = false;
       for (CalcRec& c : Calculations())
@@ -73,8 +74,8 @@ bool OpenCalculationRecord(uint16_t tag, const std::string& text) {
       gStaging = CalcRec{};
       return true;
     }
-    case 0x611: gCalculatorRpnMode = GetDocBoolean(text); return true;
-    case 0x610: gCurrentCalculation = text; return true;
+    case kTagCalcRpnMode: gCalculatorRpnMode = GetDocBoolean(text); return true;
+    case kTagCurrentCalc: gCurrentCalculation = text; return true;
     default: return (tag >> 8) == 0x06;
   }
 }

@@ -17,6 +17,7 @@
 #include "shell/fp_rule.h"
 #include "shell/number_format.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -427,7 +428,7 @@ ExpToken* CompileExpression(InputSource* inputs, ChSetupRec* context, const char
   for (const char* p = postfix; (p = GetToken(p, &kind, text));) ++count;
   ExpToken* tokens = new (std::nothrow) ExpToken[count + 1];
   if (!tokens) {
-    ErrorAlert(203, 20304);
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForCompile);
     return nullptr;
   }
   auto fail = [tokens] {
@@ -485,8 +486,8 @@ int16_t CheckExpression(ChSetupRec*, const char* formula) {
   for (const char* p = formula; (p = GetToken(p, &kind, text));) {
     if (kind >= kTokFirstError) {
       char message[512];
-      std::snprintf(message, sizeof message, LoadResourceString(14101).c_str(), text);
-      ErrorAlert(205, message);
+      std::snprintf(message, sizeof message, LoadResourceString(kMsgBadTokens).c_str(), text);
+      ErrorAlert(kDlgAlertCompile, message);
       return -1;
     }
   }

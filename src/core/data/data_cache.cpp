@@ -13,6 +13,7 @@
 #include "shell/alerts.h"
 #include "draw/drawing_objects.h"
 #include "shell/util.h"
+#include "resource_ids.h"
 
 std::function<void(DataCache*)> gStoredCacheCreated;
 
@@ -55,7 +56,7 @@ void* DataCache::operator new(size_t size) noexcept {
       gUsed[i] = true;
       return gPool[i];
     }
-  ErrorAlert(212, 21210);
+  ErrorAlert(kDlgAlertGeneral, kMsgTooManyCaches);
   return nullptr;
 }
 
@@ -278,8 +279,8 @@ bool DataCache::ReadDocRecords(long n) {
 void WriteKeyboardCaches() {
   for (DataCache* c = gFirst; c; c = c->Next()) {
     if (c->Type() != kCacheKeyboard) continue;
-    WriteDocRecord(0x705, c->DataSetName());
-    WriteDocRecord(0x704, static_cast<int32_t>(c->NumValues()));
+    WriteDocRecord(kTagKeyboardCacheName, c->DataSetName());
+    WriteDocRecord(kTagKeyboardCount, static_cast<int32_t>(c->NumValues()));
     c->WriteDocRecords();
   }
 }
@@ -287,11 +288,11 @@ void WriteKeyboardCaches() {
 void WriteDataCaches() {
   for (DataCache* c = gFirst; c; c = c->Next()) {
     if (c->Type() != kCacheStored) continue;
-    WriteDocRecord(0x2000, c->DataSetName());
-    WriteDocRecord(0x2001, static_cast<int32_t>(c->NumValues()));
+    WriteDocRecord(kTagCaches, c->DataSetName());
+    WriteDocRecord(kTagCacheCount, static_cast<int32_t>(c->NumValues()));
     c->WriteDocRecords();
-    WriteDocRecord(0x2002, c->LongName());
-    WriteDocRecord(0x2003, c->Units());
+    WriteDocRecord(kTagCacheLongName, c->LongName());
+    WriteDocRecord(kTagCacheUnits, c->Units());
   }
 }
 

@@ -14,6 +14,7 @@
 #include "setup/setup_globals.h"
 #include "shell/alerts.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ uint64_t Get(const uint8_t*& p, int bytes) {
 }  // namespace
 
 std::string RunName(int16_t runNumber) {
-  return LoadResourceString(12818) + std::to_string(runNumber);  // "Pasada #"
+  return LoadResourceString(kMsgRunPrefix) + std::to_string(runNumber);  // "Pasada #"
 }
 
 DataSet::DataSet(const char* name, int16_t runNumber, const SampleState* state, long size)
@@ -43,14 +44,14 @@ DataSet::DataSet(const char* name, int16_t runNumber, const SampleState* state, 
   if (size == -1) {
     bytes = available / 3;
     if (bytes < static_cast<size_t>(kMinRecordingBuffer)) {
-      ErrorAlert(203, 20302);
+      ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForRun);
       exceptionCode_ = -1;
       return;
     }
   } else {
     bytes = size <= 0 ? 2 : static_cast<size_t>(size);
     if (bytes > available) {
-      ErrorAlert(203, 20302);
+      ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForRun);
       exceptionCode_ = -1;
       return;
     }
@@ -108,14 +109,14 @@ int16_t DataSet::Write() {
   std::string path = TempFileName(kPrefix, fileNumber_);
   std::FILE* f = fileNumber_ ? std::fopen(path.c_str(), "wb") : nullptr;
   if (!f) {
-    FileErrorAlert(20607, static_cast<int16_t>(error ? error : FileErrorCode(errno)));
+    FileErrorAlert(kMsgCreateDataSetFailed, static_cast<int16_t>(error ? error : FileErrorCode(errno)));
     return 1;
   }
   std::vector<uint8_t> header = Header(UsedBytes(), runNumber_, state_);
   auto fail = [&](int16_t result) {
     std::fclose(f);
     std::remove(path.c_str());
-    FileErrorAlert(20609, 1);
+    FileErrorAlert(kMsgWriteDataSetFailed, 1);
     return result;
   };
   if (std::fwrite(header.data(), 1, header.size(), f) != header.size()) return fail(2);
@@ -152,12 +153,12 @@ const DataSetEntry* FindDataSetEntry(const char* name) {
 DataSet* LoadDataSet(const char* name) {
   const DataSetEntry* e = FindDataSetEntry(name);
   if (!e) {
-    FileErrorAlert(20605, 19904);
+    FileErrorAlert(kMsgOpenDataSetFailed, kMsgDataSetMissing);
     return nullptr;
   }
   std::FILE* f = std::fopen(TempFileName(kPrefix, e->fileNumber).c_str(), "rb");
   if (!f) {
-    FileErrorAlert(20605, FileErrorCode(errno));
+    FileErrorAlert(kMsgOpenDataSetFailed, FileErrorCode(errno));
     return nullptr;
   }
   uint8_t header[kDataSetHeaderBytes];
@@ -167,7 +168,7 @@ DataSet* LoadDataSet(const char* name) {
   if (std::fread(header, 1, sizeof header, f) != sizeof header ||
       !DataSet::ParseHeader(header, bytes, run, state)) {
     std::fclose(f);
-    FileErrorAlert(20608, 1);
+    FileErrorAlert(kMsgReadDataSetFailed, 1);
     return nullptr;
   }
   DataSet* d = NewDataSet(name, run, &state, bytes);
@@ -178,7 +179,7 @@ DataSet* LoadDataSet(const char* name) {
   size_t got = bytes ? std::fread(d->FirstData(), 1, static_cast<size_t>(bytes), f) : 0;
   std::fclose(f);
   if (got != static_cast<size_t>(bytes)) {
-    FileErrorAlert(20608, 1);
+    FileErrorAlert(kMsgReadDataSetFailed, 1);
     delete d;
     return nullptr;
   }
@@ -195,7 +196,7 @@ int16_t GetDataSetRunNumber(const char* name) {
   size_t got = std::fread(header, 1, sizeof header, f);
   std::fclose(f);
   if (got != sizeof header) {
-    FileErrorAlert(20608, 1);
+    FileErrorAlert(kMsgReadDataSetFailed, 1);
     return gRunNumber;
   }
   long bytes;
@@ -208,27 +209,27 @@ int16_t GetDataSetRunNumber(const char* name) {
 void DeleteDataSetFile(const char* name) {
   const DataSetEntry* e = FindDataSetEntry(name);
   if (!e) {
-    FileErrorAlert(20605, 19904);
+    FileErrorAlert(kMsgOpenDataSetFailed, kMsgDataSetMissing);
     return;
   }
   if (std::remove(TempFileName(kPrefix, e->fileNumber).c_str()) != 0)
-    FileErrorAlert(20606, FileErrorCode(errno));
+    FileErrorAlert(kMsgDeleteDataSetFailed, FileErrorCode(errno));
 }
 
 void DataSet::Save() {
-  WriteDocRecord(0x800);
-  WriteDocRecord(0x801, name_);
-  WriteDocRecord(0x804, runNumber_);
-  WriteDocRecord(0x802, static_cast<int32_t>(UsedBytes()));
-  WriteDocRecord(0x806, static_cast<int32_t>(state_.basePeriod));
-  WriteDocRecord(0x807, static_cast<int32_t>(state_.periodMultiplier));
-  WriteDocByteRecord(0x808, state_.analogMask);
+  WriteDocRecord(kTagRun);
+  WriteDocRecord(kTagRunName, name_);
+  WriteDocRecord(kTagRunNumber, runNumber_);
+  WriteDocRecord(kTagRunBytes, static_cast<int32_t>(UsedBytes()));
+  WriteDocRecord(kTagRunBasePeriod, static_cast<int32_t>(state_.basePeriod));
+  WriteDocRecord(kTagRunPeriodMultiplier, static_cast<int32_t>(state_.periodMultiplier));
+  WriteDocByteRecord(kTagRunAnalogMask, state_.analogMask);
   for (int i = 0; i < 4; ++i) WriteDocRecord(static_cast<uint16_t>(0x809 + i), int16_t{state_.analogGain[i]});
-  WriteDocByteRecord(0x80D, state_.digitalMask);
-  WriteDocByteRecord(0x80E, state_.timingMask);
-  WriteDocByteRecord(0x80F, state_.countMask);
-  WriteDocRecord(0x810);
-  std::string title = LoadResourceString(13402) + name_;  // "Escribiendo el Grupo de Datos: "
+  WriteDocByteRecord(kTagRunDigitalMask, state_.digitalMask);
+  WriteDocByteRecord(kTagRunTimingMask, state_.timingMask);
+  WriteDocByteRecord(kTagRunCountMask, state_.countMask);
+  WriteDocRecord(kTagRunData);
+  std::string title = LoadResourceString(kMsgWritingRunPrefix) + name_;  // "Escribiendo el Grupo de Datos: "
   ProgressDisplay(kProgressBegin, UsedBytes(), title.c_str());
   size_t sampleLength = 1 + 2 * static_cast<size_t>(CountSetBits(state_.analogMask) +
                                                     CountSetBits(state_.countMask));
@@ -245,15 +246,15 @@ void DataSet::Save() {
 
 void DataSet::Open(uint16_t tag, const std::string& text) {
   switch (tag) {
-    case 0x806: state_.basePeriod = static_cast<uint32_t>(std::max(0, GetDocLong(text))); break;
-    case 0x807: state_.periodMultiplier = static_cast<uint32_t>(std::max(0, GetDocLong(text))); break;
-    case 0x808: state_.analogMask = GetDocByteValue(text); break;
-    case 0x809: case 0x80A: case 0x80B: case 0x80C:
+    case kTagRunBasePeriod: state_.basePeriod = static_cast<uint32_t>(std::max(0, GetDocLong(text))); break;
+    case kTagRunPeriodMultiplier: state_.periodMultiplier = static_cast<uint32_t>(std::max(0, GetDocLong(text))); break;
+    case kTagRunAnalogMask: state_.analogMask = GetDocByteValue(text); break;
+    case kTagRunGain1: case kTagRunGain2: case kTagRunGain3: case kTagRunGain4:
       state_.analogGain[tag - 0x809] = static_cast<uint8_t>(GetDocShort(text));
       break;
-    case 0x80D: state_.digitalMask = GetDocByteValue(text); break;
-    case 0x80E: state_.timingMask = GetDocByteValue(text); break;
-    case 0x80F: state_.countMask = GetDocByteValue(text); break;
+    case kTagRunDigitalMask: state_.digitalMask = GetDocByteValue(text); break;
+    case kTagRunTimingMask: state_.timingMask = GetDocByteValue(text); break;
+    case kTagRunCountMask: state_.countMask = GetDocByteValue(text); break;
     default: break;
   }
 }
@@ -281,7 +282,7 @@ bool DataSet::ReadDocRecords(long bytes, uint16_t tag) {
     }
   }
   if (raw.size() > want) raw.resize(want);
-  if (tag == 0x803 || tag == 0x805) {
+  if (tag == kTagRunDataOldest || tag == kTagRunDataOld) {
     // Older runs: a separate byte of digital states after the header of
     // sample and event records, and (oldest) analog values in other units.
     size_t analog = static_cast<size_t>(CountSetBits(state_.analogMask));
@@ -296,7 +297,7 @@ bool DataSet::ReadDocRecords(long bytes, uint16_t tag) {
         size_t first = out.size();
         out.insert(out.end(), raw.begin() + static_cast<long>(pos) + 2,
                    raw.begin() + static_cast<long>(pos + length));
-        if (kind == 0x10 && tag == 0x803) {
+        if (kind == 0x10 && tag == kTagRunDataOldest) {
           for (size_t j = 0; j < analog && j < 5; ++j) {
             uint8_t* v = &out[first + 2 * j];
             int value = static_cast<int16_t>((v[0] << 8) | v[1]);

@@ -15,6 +15,7 @@
 #include "shell/alerts.h"
 #include "shell/strings.h"
 #include "shell/util.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ std::string Display::InputUnits(const InputRec& in) const {
   switch (in.type) {
     case kChannelInput: {
       if (!in.channel) return {};
-      if (!in.name[0]) return in.channel->channelIndex == 8 ? LoadResourceString(12868) : in.channel->channelKind == kAnalogChannel ? LoadResourceString(12846) : std::string();
+      if (!in.name[0]) return in.channel->channelIndex == 8 ? LoadResourceString(kMsgCurrentInput) : in.channel->channelKind == kAnalogChannel ? LoadResourceString(kMsgVolts) : std::string();
       if (SameName(in.name, in.channel->measurementName)) return in.channel->units;
       const CalcRec* c = FindChannelCalc(in.channel, in.name);
       return c ? c->units : std::string();
@@ -197,16 +198,16 @@ void Display::SaveInputs() {
   };
   for (int16_t i = 0; i < kDisplayInputs - 1 && inputs[i].type != kNoInput; ++i) {
     const InputRec& in = inputs[i];
-    WriteDocRecord(0x907, i);
-    WriteDocRecord(0x90D, in.type);
-    if (in.type == kChannelInput) WriteDocRecord(0x908, in.channel->channelIndex);
-    if (in.name[0]) WriteDocRecord(0x90C, in.name);
+    WriteDocRecord(kTagInputIndex, i);
+    WriteDocRecord(kTagInputType, in.type);
+    if (in.type == kChannelInput) WriteDocRecord(kTagInputChannel, in.channel->channelIndex);
+    if (in.name[0]) WriteDocRecord(kTagInputName, in.name);
     runs(in, 0x90B);
   }
   if (xInput.type != kNoInput) {
-    WriteDocRecord(0x912, xInput.type);
-    if (xInput.type == kChannelInput) WriteDocRecord(0xC0D, xInput.channel->channelIndex);
-    if (xInput.name[0]) WriteDocRecord(0x911, xInput.name);
+    WriteDocRecord(kTagXType, xInput.type);
+    if (xInput.type == kChannelInput) WriteDocRecord(kTagXChannel, xInput.channel->channelIndex);
+    if (xInput.name[0]) WriteDocRecord(kTagXName, xInput.name);
     runs(xInput, 0x910);
   }
 }
@@ -236,10 +237,10 @@ void Display::OpenInputs(uint16_t tag, const std::string& text) {
   };
   auto name = [&](InputRec& in) {
     CopyCString(in.name, text.c_str());
-    if (in.type == kChannelInput && in.channel && CalcIndex(in) < 0) ErrorAlert(214, 21401);
+    if (in.type == kChannelInput && in.channel && CalcIndex(in) < 0) ErrorAlert(kDlgAlertDocument, kMsgMissingCalculation);
   };
   switch (tag) {
-    case 0x907: {
+    case kTagInputIndex: {
       int16_t i = GetDocShort(text);
       // Past the tenth input there is no room: such records are read and dropped.
       reading_ = i >= 0 && i < kDisplayInputs - 1 ? &inputs[i] : nullptr;
@@ -251,33 +252,33 @@ void Display::OpenInputs(uint16_t tag, const std::string& text) {
       readingRun_ = 0;
       break;
     }
-    case 0x90D: if (reading_) reading_->type = GetDocShort(text); break;
-    case 0x908: if (reading_) channel(*reading_); break;
-    case 0xC0D:
+    case kTagInputType: if (reading_) reading_->type = GetDocShort(text); break;
+    case kTagInputChannel: if (reading_) channel(*reading_); break;
+    case kTagXChannel:
       reading_ = &xInput;
       xInput = InputRec{};
       xInput.type = kChannelInput;
       readingRun_ = 0;
       channel(xInput);
       break;
-    case 0x912:
+    case kTagXType:
       reading_ = &xInput;
       xInput.type = GetDocShort(text);
       readingRun_ = 0;
       break;
-    case 0x90C: case 0x911: if (reading_) name(*reading_); break;
-    case 0x90B: case 0x910:
+    case kTagInputName: case kTagXName: if (reading_) name(*reading_); break;
+    case kTagInputRunName: case kTagXRunName:
       if (reading_ && readingRun_ < kRunsPerInput)
         reading_->runs[readingRun_++] =
             LoadRunCache(reading_->type, reading_->channel, reading_->name, text.c_str());
       break;
-    case 0x909: case 0x90E:  // older documents: the sensor's measurement
+    case kTagInputMeasurementOld: case kTagXMeasurementOld:  // older documents: the sensor's measurement
       if (reading_ && reading_->channel)
         CopyCString(reading_->name, reading_->channel->measurementName);
       break;
-    case 0x90A: case 0x90F: {  // older documents: a position in the list
+    case kTagInputCalcPositionOld: case kTagXCalcPositionOld: {  // older documents: a position in the list
       if (!reading_ || !reading_->channel) break;
-      ErrorAlert(214, 21402);
+      ErrorAlert(kDlgAlertDocument, kMsgOldCalcSelection);
       const auto& list = reading_->channel->calcs;
       if (list.empty()) break;
       int16_t pos = std::clamp<int16_t>(GetDocShort(text), 0, static_cast<int16_t>(list.size() - 1));

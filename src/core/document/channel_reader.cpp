@@ -6,6 +6,7 @@
 #include "setup/channel_rules.h"
 #include "setup/sensor_catalogue.h"
 #include "shell/alerts.h"
+#include "resource_ids.h"
 
 namespace doc {
 
@@ -13,7 +14,7 @@ namespace {
 
 // A sensor the catalogue lacks: alert 305, then the chooser on the channel.
 void UnknownSensor(int index, const std::string& name) {
-  ErrorAlert(305, name.c_str());
+  ErrorAlert(kDlgAlertUnknownSensor, name.c_str());
   RemoveSensor(index);
   if (gDocumentHost.chooseSensor) gDocumentHost.chooseSensor(index);
 }
@@ -44,7 +45,7 @@ void ReadChannel() {
   int index = -1;
   int16_t param = 0;
   for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
-    if (tag == 0x0101) {
+    if (tag == kTagChannelIndex) {
       int16_t i = GetDocShort(text);
       r = i >= 0 && i < kNumChannelRecords ? &gChSetup[i] : nullptr;
       index = r ? i : -1;
@@ -53,21 +54,21 @@ void ReadChannel() {
     if (!r) continue;
     bool digital = r->channelKind == kDigitalChannel, analog = !digital && index <= 6;
     switch (tag) {
-      case 0x0102: {
+      case kTagPlugIcon: {
         int16_t icon = GetDocShort(text);
         if (icon == kStandardPlugIcon || icon == kMotionPlugIcon) r->plugIconID = icon;
         break;
       }
-      case 0x0121:
+      case kTagDigitalSensor:
         if (digital) PlugDigital(index, text);
         break;
-      case 0x0122:
+      case kTagSensorParamIndex:
         param = GetDocShort(text);
         break;
-      case 0x0123:
+      case kTagSensorParamValue:
         if (param >= 0 && param < r->numParams && param < kMaxParams) r->params[param].value = GetDocDouble(text);
         break;
-      case 0x0141:
+      case kTagAnalogSensor:
         if (!analog) break;
         r->ClearSensor();
         if (GetAnalogSensorResource(text.c_str(), *r)) {
@@ -77,27 +78,27 @@ void ReadChannel() {
           UnknownSensor(index, text);
         }
         break;
-      case 0x0142: {
+      case kTagSensitivity: {
         if (!analog || !r->sensorID) break;
         int16_t stored = GetDocShort(text);
         int16_t s = stored == 3 || stored == 100 ? 100 : stored == 2 || stored == 10 ? 10 : 1;
         int16_t most = gSignalInterface ? gSignalInterface->MaxGain(static_cast<uint8_t>(index)) : s;
         if (s > most) {
-          ErrorAlert(214, 21408);
+          ErrorAlert(kDlgAlertDocument, kMsgGainTooHigh);
           s = std::max<int16_t>(most, 1);
         }
         r->sensitivity = s;
         break;
       }
-      case 0x0143: r->lowVolts = GetDocDouble(text); break;
-      case 0x0144: r->lowValue = GetDocDouble(text); break;
-      case 0x0145: r->highVolts = GetDocDouble(text); break;
-      case 0x0146:
+      case kTagLowVolts: r->lowVolts = GetDocDouble(text); break;
+      case kTagLowValue: r->lowValue = GetDocDouble(text); break;
+      case kTagHighVolts: r->highVolts = GetDocDouble(text); break;
+      case kTagHighValue:
         r->highValue = GetDocDouble(text);
         r->slope = CalibrationSlope(r->lowVolts, r->lowValue, r->highVolts, r->highValue);
         break;
-      case 0x0147: GetDocValue(text, r->units, sizeof r->units); break;
-      case 0x0148: {
+      case kTagUnits: GetDocValue(text, r->units, sizeof r->units); break;
+      case kTagMeasurementName: {
         std::string name;
         for (char c : text)
           if (c != ' ') name += c;
@@ -111,13 +112,13 @@ void ReadChannel() {
   if (!r || !gSignalInterface) return;
   SignalInterface& box = *gSignalInterface;
   if (r->channelKind == kDigitalChannel && r->plugIconID && box.GetIconID(static_cast<uint8_t>(index)) == 0) {
-    ErrorAlert(214, 21407);
+    ErrorAlert(kDlgAlertDocument, kMsgMissingDigitalChannels);
     RemoveSensor(index);
   } else if (index == 7 && r->plugIconID && !box.HasAnalogOutput()) {
-    ErrorAlert(214, 21410);
+    ErrorAlert(kDlgAlertDocument, kMsgNoAnalogOutput);
     RemoveSensor(index);
   } else if (index == 8 && r->plugIconID && !box.HasCurrentMeasure()) {
-    ErrorAlert(214, 21412);
+    ErrorAlert(kDlgAlertDocument, kMsgNoOutputCurrent);
     RemoveSensor(index);
   }
 }

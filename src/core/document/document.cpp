@@ -15,6 +15,7 @@
 #include "shell/app_state.h"
 #include "shell/progress.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 DocumentHost gDocumentHost;
 char gDocName[256] = {};
@@ -44,7 +45,7 @@ DocFile* OpenSource(const std::string& path, int16_t& result) {
   int error = 0;
   DocFile* file = DocFile::OpenForReading(path, error);
   if (!file) {
-    FileErrorAlert(20601, static_cast<int16_t>(error));
+    FileErrorAlert(kMsgOpenDocumentFailed, static_cast<int16_t>(error));
     result = static_cast<int16_t>(error ? error : 1);
   }
   return file;
@@ -54,7 +55,7 @@ DocFile* OpenSource(const std::string& path, int16_t& result) {
 int16_t ReadFrom(DocFile* file, const std::string& path) {
   ClearExperiment();
   DocSession session(file);
-  std::string title = LoadResourceString(13401) + Cp(fs::path(path).filename().string());
+  std::string title = LoadResourceString(kMsgOpeningPrefix) + Cp(fs::path(path).filename().string());
   ProgressDisplay(kProgressBegin, file->Remaining(), title.c_str());
   bool whole = ReadDocument();
   ProgressDisplay(kProgressEnd, 0, nullptr);
@@ -104,7 +105,7 @@ bool DocumentIsUntitled() { return gDocName == DefaultName(); }
 static bool ChangesSavedOrDropped() {
   if (!gDocDirty) return true;
   std::string name = Cp(gDocName);
-  switch (ErrorAlert(301, name.c_str())) {
+  switch (ErrorAlert(kDlgAlertSaveChanges, name.c_str())) {
     case 1:
       return SaveDocument(FALSE, nullptr) == 0;
     case 3:
@@ -190,7 +191,7 @@ int16_t OpenDocument(Boolean ask, const char* path) {
 int16_t RevertDocument() {
   if (gDocDirty) {
     std::string name = Cp(gDocName);
-    if (ErrorAlert(306, name.c_str()) == 2) return 0;
+    if (ErrorAlert(kDlgAlertDiscardChanges, name.c_str()) == 2) return 0;
   }
   std::string path = DocumentPath();
   return OpenDocument(FALSE, path.c_str());

@@ -9,12 +9,13 @@
 #include "shell/alerts.h"
 #include "shell/strings.h"
 #include "shell/text_encoding.h"
+#include "resource_ids.h"
 
 namespace doc {
 
 namespace {
-void OnReadFailure() { FileErrorAlert(20603, 13104); }
-void OnWriteFailure() { FileErrorAlert(20604, 13105); }
+void OnReadFailure() { FileErrorAlert(kMsgReadDocumentFailed, kMsgReadCountMismatch); }
+void OnWriteFailure() { FileErrorAlert(kMsgWriteDocumentFailed, kMsgWriteCountMismatch); }
 
 // The notes' text and picture are blocks inside their records.
 constexpr DocBlockRule kBlockRules[] = {{0x0501, 0x0502, false}, {0x0509, 0x050A, true}};
@@ -39,10 +40,14 @@ constexpr size_t kFirstFlag = std::size(kPlacementPositions);
 static_assert(std::tuple_size_v<PlacementTags> == std::size(kPlacementPositions) + std::size(kPlacementFlags));
 }  // namespace
 
-const PlacementTags kWindowPlacementTags = {0x0201, 0x0202, 0x0203, 0x0204, 0x0209, 0x020A,
-                                            0x020B, 0x020C, 0x0205, 0x0206, 0x0208};
-const PlacementTags kDisplayPlacementTags = {0x0902, 0x0903, 0x0904, 0x0905, 0x0915, 0x0916,
-                                             0x0917, 0x0918, 0x0906, 0x0913, 0x0914};
+const PlacementTags kWindowPlacementTags = {kTagWindowLeft, kTagWindowTop, kTagWindowWidth,
+                                            kTagWindowHeight, kTagWindowMinX, kTagWindowMinY,
+                                            kTagWindowMaxX, kTagWindowMaxY, kTagWindowVisible,
+                                            kTagWindowMinimized, kTagWindowMaximized};
+const PlacementTags kDisplayPlacementTags = {kTagDisplayLeft, kTagDisplayTop, kTagDisplayWidth,
+                                             kTagDisplayHeight, kTagDisplayMinX, kTagDisplayMinY,
+                                             kTagDisplayMaxX, kTagDisplayMaxY, kTagDisplayVisible,
+                                             kTagDisplayMinimized, kTagDisplayMaximized};
 
 void SetupRecords::Save() { SaveSamplingOptions(); }
 void SetupRecords::Open(uint16_t tag, const std::string& text) {
@@ -55,7 +60,7 @@ DocWindow* SetupWindow() {
   return w ? w : &gSetupRecords;
 }
 
-std::string DefaultName() { return Cp1252ToUtf8(LoadResourceString(12814)); }
+std::string DefaultName() { return Cp1252ToUtf8(LoadResourceString(kMsgUntitledDocument)); }
 std::string Cp(const std::string& utf8) { return Utf8ToCp1252(utf8).value_or(utf8); }
 
 void Named() {

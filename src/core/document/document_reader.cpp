@@ -12,6 +12,7 @@
 #include "setup/setup_globals.h"
 #include "shell/alerts.h"
 #include "shell/app_state.h"
+#include "resource_ids.h"
 
 namespace doc {
 
@@ -22,12 +23,12 @@ int MajorVersion(const std::string& version) { return std::atoi(version.c_str())
 void ReadHeader() {
   std::string text;
   for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
-    if (tag == 0x0001) {
+    if (tag == kTagVersion) {
       int stored = MajorVersion(text), running = MajorVersion(TARNWICK_VERSION);
-      if (stored > running) ErrorAlert(214, 21405);
-      if (stored < running) ErrorAlert(214, 21404);
-    } else if (tag == 0x0002 && GetDocShort(text) != 0) {
-      ErrorAlert(214, 21406);
+      if (stored > running) ErrorAlert(kDlgAlertDocument, kMsgNewerDocument);
+      if (stored < running) ErrorAlert(kDlgAlertDocument, kMsgOlderDocument);
+    } else if (tag == kTagScript && GetDocShort(text) != 0) {
+      ErrorAlert(kDlgAlertDocument, kMsgOtherLanguage);
     }
   }
 }
@@ -36,17 +37,17 @@ void ReadExperiment() {
   std::string text;
   for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
     std::string& kept = (tag >> 8) == 0x06 ? gKeptExperiment.calculator : gKeptExperiment.other;
-    if (tag != 0x1002 && tag != 0x1003) kept += LastDocLine() + '\r';
-    if (tag == 0x1002) {
+    if (tag != kTagSamplePeriod && tag != kTagRunCounter) kept += LastDocLine() + '\r';
+    if (tag == kTagSamplePeriod) {
       gUserSamplePeriod = std::max<uint32_t>(1, GetDocUnsigned(text));
       uint32_t fastest = gSignalInterface ? gSignalInterface->MinSamplePeriod(1) : 0;
       if (gUserSamplePeriod < fastest) {
-        ErrorAlert(214, 21409);
+        ErrorAlert(kDlgAlertDocument, kMsgRateTooFast);
         gUserSamplePeriod = fastest;
       }
-    } else if (tag == 0x1003) {
+    } else if (tag == kTagRunCounter) {
       gRunNumber = std::max<int16_t>(0, GetDocShort(text));
-    } else if (tag != 0x1001) {
+    } else if (tag != kTagExperimentSkipped) {
       OpenCalculationRecord(tag, text);
     }
   }
@@ -72,15 +73,15 @@ bool ReadRun() {
   std::unique_ptr<DataSet> data;
   for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
     switch (tag) {
-      case 0x0801: name = text; break;
-      case 0x0804: run = std::max<int16_t>(0, GetDocShort(text)); break;
-      case 0x0802: {
+      case kTagRunName: name = text; break;
+      case kTagRunNumber: run = std::max<int16_t>(0, GetDocShort(text)); break;
+      case kTagRunBytes: {
         long bytes = GetDocLong(text);
         data.reset(NewDataSet(name.c_str(), run, nullptr, bytes < 0 ? 0 : bytes));
         if (!data) return false;
         break;
       }
-      case 0x0803: case 0x0805: case 0x0810: {
+      case kTagRunDataOldest: case kTagRunDataOld: case kTagRunData: {
         if (!data || !data->ReadDocRecords(data->FreeBytes(), tag)) return false;
         return StoreRun(*data);  // its raw records ran up to the group's end
       }
@@ -101,7 +102,7 @@ DataCache* ReadCache(int16_t type, const std::string& setName, long count) {
   if (!cache) return nullptr;
   if (cache->Exception()) {
     delete cache;
-    ErrorAlert(203, 20302);
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForRun);
     return nullptr;
   }
   cache->BeginDataAccess();
@@ -119,14 +120,14 @@ bool ReadCaches() {
   std::string text, name;
   DataCache* last = nullptr;
   for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
-    if (tag == 0x2000) {
+    if (tag == kTagCaches) {
       name = text;
-    } else if (tag == 0x2001) {
+    } else if (tag == kTagCacheCount) {
       last = ReadCache(kCacheStored, name, GetDocLong(text));
       if (!last) return false;
-    } else if (tag == 0x2002 && last) {
+    } else if (tag == kTagCacheLongName && last) {
       last->SetLongName(text.c_str());
-    } else if (tag == 0x2003 && last) {
+    } else if (tag == kTagCacheUnits && last) {
       last->SetUnits(text.c_str());
     }
   }
@@ -139,11 +140,11 @@ bool ReadKeyboard() {
   long older = -1;
   for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
     switch (tag) {
-      case 0x0701: GetDocValue(text, gKeyboardName, sizeof gKeyboardName); break;
-      case 0x0702: GetDocValue(text, gKeyboardUnits, sizeof gKeyboardUnits); break;
-      case 0x0705: name = text; break;
-      case 0x0703: older = GetDocLong(text); name.clear(); break;
-      case 0x0704: {
+      case kTagKeyboardName: GetDocValue(text, gKeyboardName, sizeof gKeyboardName); break;
+      case kTagKeyboardUnits: GetDocValue(text, gKeyboardUnits, sizeof gKeyboardUnits); break;
+      case kTagKeyboardCacheName: name = text; break;
+      case kTagKeyboardCountOld: older = GetDocLong(text); name.clear(); break;
+      case kTagKeyboardCount: {
         long count = older >= 0 ? older : GetDocLong(text);
         older = -1;
         if (!ReadCache(kCacheKeyboard, name, count)) return false;
@@ -183,9 +184,9 @@ void ReadWindow(DocWindow* w, int16_t type, ReadState& state) {
   for (uint16_t tag; (tag = ReadDocRecord(text)) != kDocEnd;) {
     if (!ReadPlacement(kWindowPlacementTags, tag, text, p)) {
       if (w) w->Open(tag, text);
-    } else if (tag == 0x0205 && type == 800 && p.visible && gSignalInterface &&
+    } else if (tag == kTagWindowVisible && type == 800 && p.visible && gSignalInterface &&
                !gSignalInterface->HasAnalogOutput()) {
-      ErrorAlert(214, 21410);
+      ErrorAlert(kDlgAlertDocument, kMsgNoAnalogOutput);
       p.visible = FALSE;
     }
   }
@@ -202,11 +203,11 @@ void ReadDisplay(int16_t type, ReadState& state) {
   WindowPlacement p;
   std::string text;
   uint16_t tag;
-  while ((tag = ReadDocRecord(text)) != kDocEnd && tag != 0x09FF) {
-    if (tag == 0x0901) w->SetTitle(text);
+  while ((tag = ReadDocRecord(text)) != kDocEnd && tag != kTagDisplayCommonEnd) {
+    if (tag == kTagDisplayTitle) w->SetTitle(text);
     else if (!ReadPlacement(kDisplayPlacementTags, tag, text, p)) w->OpenInputs(tag, text);
   }
-  if (tag == 0x09FF) {
+  if (tag == kTagDisplayCommonEnd) {
     w->Open(tag, text);
     while ((tag = ReadDocRecord(text)) != kDocEnd) w->Open(tag, text);
   }
@@ -227,21 +228,21 @@ bool ReadDocument() {
     if (tag == kDocEnd) return true;
     bool ok = true;
     int16_t type = GetDocShort(text);
-    DocWindow* window = tag == 0x0200 ? WindowOfType(type) : nullptr;
-    if (tag == 0x0200 && !window && type != kMainWindowType) {
+    DocWindow* window = tag == kTagWindow ? WindowOfType(type) : nullptr;
+    if (tag == kTagWindow && !window && type != kMainWindowType) {
       ok = KeepGroup(LastDocLine(), state.place);
-    } else if (tag == 0x0900 && !(gDocumentHost.displayBuilt && gDocumentHost.displayBuilt(type))) {
+    } else if (tag == kTagDisplay && !(gDocumentHost.displayBuilt && gDocumentHost.displayBuilt(type))) {
       ok = KeepGroup(LastDocLine(), state.place);
     } else {
       switch (tag) {
-        case 0x0000: ReadHeader(); state.Read(kHeaderSection); break;
-        case 0x0100: ReadChannel(); state.Read(kChannelSection); break;
-        case 0x0200: ReadWindow(window, type, state); state.Read(kWindowSection); break;
-        case 0x0700: ok = ReadKeyboard(); state.Read(kKeyboardSection); break;
-        case 0x0800: ok = ReadRun(); state.Read(kRunSection); break;
-        case 0x0900: ReadDisplay(type, state); state.Read(kWindowSection); break;
-        case 0x1000: ReadExperiment(); state.Read(kExperimentSection); break;
-        case 0x2000: ok = ReadCaches(); state.Read(kCacheSection); break;
+        case kTagHeader: ReadHeader(); state.Read(kHeaderSection); break;
+        case kTagChannel: ReadChannel(); state.Read(kChannelSection); break;
+        case kTagWindow: ReadWindow(window, type, state); state.Read(kWindowSection); break;
+        case kTagKeyboard: ok = ReadKeyboard(); state.Read(kKeyboardSection); break;
+        case kTagRun: ok = ReadRun(); state.Read(kRunSection); break;
+        case kTagDisplay: ReadDisplay(type, state); state.Read(kWindowSection); break;
+        case kTagExperiment: ReadExperiment(); state.Read(kExperimentSection); break;
+        case kTagCaches: ok = ReadCaches(); state.Read(kCacheSection); break;
         default: ok = KeepGroup(LastDocLine(), state.place); break;
       }
     }

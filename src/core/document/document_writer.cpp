@@ -12,6 +12,7 @@
 #include "shell/alerts.h"
 #include "shell/strings.h"
 #include "shell/text_encoding.h"
+#include "resource_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -20,10 +21,10 @@ namespace doc {
 namespace {
 
 void WriteHeader(const std::string& path) {
-  WriteDocRecord(0x0000);
-  WriteDocRecord(0x0001, TARNWICK_VERSION);
-  WriteDocRecord(0x0003, Cp(path));
-  WriteDocRecord(0x0002, int16_t{0});
+  WriteDocRecord(kTagHeader);
+  WriteDocRecord(kTagVersion, TARNWICK_VERSION);
+  WriteDocRecord(kTagSavedPath, Cp(path));
+  WriteDocRecord(kTagScript, int16_t{0});
   WriteDocRecord(kDocEnd);
 }
 
@@ -32,28 +33,28 @@ void WriteChannels(KeptGroupWriter& kept) {
   for (int i = 0; i < kNumChannelRecords; ++i) {
     const ChSetupRec& r = gChSetup[i];
     if (!r.plugIconID) continue;
-    WriteDocRecord(0x0100);
-    WriteDocRecord(0x0101, static_cast<int16_t>(i));
-    WriteDocRecord(0x0102, r.plugIconID);
+    WriteDocRecord(kTagChannel);
+    WriteDocRecord(kTagChannelIndex, static_cast<int16_t>(i));
+    WriteDocRecord(kTagPlugIcon, r.plugIconID);
     if (r.sensorID && i <= 6) {
       char english[kSetupText] = {};
       if (r.channelKind == kDigitalChannel) {
         GetResourceName("SnsD", r.sensorID, english);
-        WriteDocRecord(0x0121, english);
+        WriteDocRecord(kTagDigitalSensor, english);
         for (int16_t j = 0; j < r.numParams && j < kMaxParams; ++j) {
-          WriteDocRecord(0x0122, j);
-          WriteDocRecord(0x0123, r.params[j].value);
+          WriteDocRecord(kTagSensorParamIndex, j);
+          WriteDocRecord(kTagSensorParamValue, r.params[j].value);
         }
       } else {
         GetResourceName("SnsA", r.sensorID, english);
-        WriteDocRecord(0x0141, english);
-        WriteDocRecord(0x0143, r.lowVolts);
-        WriteDocRecord(0x0144, r.lowValue);
-        WriteDocRecord(0x0145, r.highVolts);
-        WriteDocRecord(0x0146, r.highValue);
-        WriteDocRecord(0x0147, r.units);
-        WriteDocRecord(0x0148, r.measurementName);
-        if (i != 6) WriteDocRecord(0x0142, r.sensitivity);
+        WriteDocRecord(kTagAnalogSensor, english);
+        WriteDocRecord(kTagLowVolts, r.lowVolts);
+        WriteDocRecord(kTagLowValue, r.lowValue);
+        WriteDocRecord(kTagHighVolts, r.highVolts);
+        WriteDocRecord(kTagHighValue, r.highValue);
+        WriteDocRecord(kTagUnits, r.units);
+        WriteDocRecord(kTagMeasurementName, r.measurementName);
+        if (i != 6) WriteDocRecord(kTagSensitivity, r.sensitivity);
       }
     }
     WriteDocRecord(kDocEnd);
@@ -62,9 +63,9 @@ void WriteChannels(KeptGroupWriter& kept) {
 }
 
 void WriteExperiment() {
-  WriteDocRecord(0x1000);
-  WriteDocRecord(0x1002, gUserSamplePeriod);
-  WriteDocRecord(0x1003, gRunNumber);
+  WriteDocRecord(kTagExperiment);
+  WriteDocRecord(kTagSamplePeriod, gUserSamplePeriod);
+  WriteDocRecord(kTagRunCounter, gRunNumber);
   if (CalculatorAsRead()) WriteDocBytes(gKeptExperiment.calculator);
   else SaveCalculations();
   WriteDocBytes(gKeptExperiment.other);
@@ -84,13 +85,13 @@ void WriteRuns(KeptGroupWriter& kept) {
 void WriteWindow(DocWindow& w) {
   WindowPlacement p = w.Placement();
   if (w.IsDisplay()) {
-    WriteDocRecord(0x0900, w.DocType());
-    WriteDocRecord(0x0901, w.Title());
+    WriteDocRecord(kTagDisplay, w.DocType());
+    WriteDocRecord(kTagDisplayTitle, w.Title());
     WritePlacement(kDisplayPlacementTags, p);
     w.SaveInputs();
-    WriteDocRecord(0x09FF);
+    WriteDocRecord(kTagDisplayCommonEnd);
   } else {
-    WriteDocRecord(0x0200, w.DocType());
+    WriteDocRecord(kTagWindow, w.DocType());
     WritePlacement(kWindowPlacementTags, p);
   }
   w.Save();
@@ -114,16 +115,16 @@ void WriteDocument(const std::string& target) {
   WriteRuns(kept);
   kept.Begin(kCacheSection);
   if (AnyStoredCache()) {
-    WriteDocRecord(0x2000);
+    WriteDocRecord(kTagCaches);
     WriteDataCaches();
     WriteDocRecord(kDocEnd);
     kept.Wrote(kCacheSection);
   }
   kept.Begin(kKeyboardSection);
   if (gKeyboardSampling) {
-    WriteDocRecord(0x0700);
-    WriteDocRecord(0x0701, gKeyboardName);
-    WriteDocRecord(0x0702, gKeyboardUnits);
+    WriteDocRecord(kTagKeyboard);
+    WriteDocRecord(kTagKeyboardName, gKeyboardName);
+    WriteDocRecord(kTagKeyboardUnits, gKeyboardUnits);
     WriteKeyboardCaches();
     WriteDocRecord(kDocEnd);
     kept.Wrote(kKeyboardSection);
@@ -164,7 +165,7 @@ bool WriteBackup(const std::string& path) {
   int error = 0;
   DocFile* file = DocFile::OpenExistingForWriting(path, error);
   if (!file) {
-    FileErrorAlert(20602, static_cast<int16_t>(error));
+    FileErrorAlert(kMsgCreateDocumentFailed, static_cast<int16_t>(error));
     return false;
   }
   return WriteDocumentFile(file, path);
@@ -175,11 +176,11 @@ bool WriteBackup(const std::string& path) {
 int16_t SaveTo(const std::string& target) {
   fs::path dir = fs::path(target).parent_path();
   if (dir.empty()) dir = ".";
-  fs::path temp = dir / Cp1252ToUtf8(LoadResourceString(12837));  // "TWTemp.TWX"
+  fs::path temp = dir / Cp1252ToUtf8(LoadResourceString(kMsgTemporaryDocument));  // "TWTemp.TWX"
   int error = 0;
   DocFile* file = DocFile::OpenForWriting(temp.string(), error);
   if (!file) {
-    FileErrorAlert(20602, static_cast<int16_t>(error));
+    FileErrorAlert(kMsgCreateDocumentFailed, static_cast<int16_t>(error));
     return 1;
   }
   if (!WriteDocumentFile(file, target)) {
@@ -191,7 +192,7 @@ int16_t SaveTo(const std::string& target) {
   std::error_code ec;
   fs::rename(temp, target, ec);
   if (ec) {
-    FileErrorAlert(20614, FileErrorCode(ec.value()));
+    FileErrorAlert(kMsgTempRenameFailed, FileErrorCode(ec.value()));
     return 20604;
   }
   return 0;

@@ -18,6 +18,7 @@
 #include "shell/strings.h"
 #include "shell/ui_seams.h"
 #include "shell/util.h"
+#include "resource_ids.h"
 
 using namespace heron;
 
@@ -92,11 +93,11 @@ bool Heron::LoadImage(const char* fileName, int resourceId, std::string& text) {
   }
   auto blob = FindResourceBlob("RCDATA", resourceId);
   if (blob.data() == nullptr) {
-    ErrorAlert(212, 21214);
+    ErrorAlert(kDlgAlertGeneral, kMsgNoDownloadResource);
     return false;
   }
   if (blob.empty()) {
-    ErrorAlert(212, 21215);
+    ErrorAlert(kDlgAlertGeneral, kMsgCannotReadDownload);
     return false;
   }
   text.assign(blob.begin(), blob.end());
@@ -155,7 +156,7 @@ int16_t Heron::Connect() {
           PumpingWait(1000);
         }
       }
-      ConnectProgress().SetText(GetIndString(129, 6));  // "Inicializando..."
+      ConnectProgress().SetText(LoadResourceString(kMsgInitialising));  // "Inicializando..."
       std::string image;
       if (!LoadImage("HERONRAM.S28", kRomFirmwareResource, image) || !DownloadImage(image, false))
         return 20002;
@@ -315,7 +316,7 @@ int16_t Heron::GetData(uint8_t* buffer, int32_t& size) {
   switch (w.outcome) {
     case RecordAssembler::Outcome::BadRecord:
       // What came before the bad record is good data: it is kept.
-      ErrorAlert(212, 21203);
+      ErrorAlert(kDlgAlertGeneral, kMsgBadInterfaceData);
       return 20004;
     case RecordAssembler::Outcome::Failed:
       return 20701;  // the box overran

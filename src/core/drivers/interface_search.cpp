@@ -9,6 +9,7 @@
 #include "shell/strings.h"
 #include "shell/ui_seams.h"
 #include "shell/util.h"
+#include "resource_ids.h"
 
 std::string gAdapterName;
 
@@ -68,7 +69,7 @@ SignalInterface* MakeInterface(int16_t type) {
 SignalInterface* GetInterface() {
   ConnectProgressSink& progress = ConnectProgress();
   progress.Open();
-  progress.SetText(GetIndString(129, 5));  // "Buscando una interface del Tarnwick..."
+  progress.SetText(LoadResourceString(kMsgSearchingInterface));  // "Buscando una interface del Tarnwick..."
   progress.SetIcons(750, 9173);
   PumpingWait(1000);
   bool leaveOutScsi = IsModifierKeyDown() == 3;
@@ -84,7 +85,7 @@ SignalInterface* GetInterface() {
     }
     if (held && held->Connected()) break;
     std::string message = GetIndString(200, last);
-    int16_t answer = ErrorAlert(200, message.c_str(), gAdapterName.c_str());
+    int16_t answer = ErrorAlert(kDlgAlertNoInterface, message.c_str(), gAdapterName.c_str());
     if (answer == 1) {
       delete held;
       held = nullptr;
@@ -116,7 +117,7 @@ SignalInterface* ChooseInterface(SignalInterface* current, Boolean* unchanged) {
   }
   int result = InterfaceChooser().Choose(selected, current != nullptr);
   if (result == 0) {
-    ErrorAlert(203, 20303);
+    ErrorAlert(kDlgAlertOutOfMemory, kMsgMemoryForDialog);
     return nullptr;
   }
   if (result != 1) {

@@ -9,6 +9,7 @@
 #include "shell/strings.h"
 #include "shell/ui_seams.h"
 #include "shell/util.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void CloseCommPort() {
 
 int DisplayCommPortErrors(int errorWord) {
   if (errorWord < 0) {
-    ErrorAlert(215, 21507);
+    ErrorAlert(kDlgAlertSerialPort, kMsgPortModeUnsupported);
     return 1;
   }
   static const std::pair<int, int16_t> bits[] = {
@@ -154,11 +155,11 @@ int DisplayCommPortErrors(int errorWord) {
   int shown = 0;
   for (auto [bit, message] : bits)
     if (errorWord & bit) {
-      ErrorAlert(215, message);
+      ErrorAlert(kDlgAlertSerialPort, message);
       ++shown;
     }
   if (errorWord && !shown) {
-    ErrorAlert(215, 21517);
+    ErrorAlert(kDlgAlertSerialPort, kMsgPortUnknownError);
     return 1;
   }
   return shown;
@@ -175,7 +176,7 @@ int16_t SearchSerialPorts(const SerialModelSettings& model, const std::function<
     std::error_code ec;
     if (port.fromDefaults && !std::filesystem::exists(port.device, ec)) continue;
     CloseCommPort();
-    std::string searching = GetIndString(129, 5) + "\n" + port.label + "  " + port.device;
+    std::string searching = LoadResourceString(kMsgSearchingInterface) + "\n" + port.label + "  " + port.device;
     ConnectProgress().SetText(searching);
     auto candidate = NewPort();
     int opened = candidate->Open(port.device, model.inQueue, model.outQueue);
@@ -196,7 +197,7 @@ int16_t SearchSerialPorts(const SerialModelSettings& model, const std::function<
     if (candidate->Configure(settings, flags) != 0) {
       last = 20007;
       candidate->Close();
-      ShowSearchText(GetIndString(200, 20007) + "\n" + port.label + "  " + port.device,
+      ShowSearchText(LoadResourceString(kMsgSerialPortNotSet) + "\n" + port.label + "  " + port.device,
                      model.pauseNotConfigured);
       continue;
     }

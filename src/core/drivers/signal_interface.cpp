@@ -8,6 +8,7 @@
 #include "shell/dialog_template.h"
 #include "shell/strings.h"
 #include "shell/ui_seams.h"
+#include "resource_ids.h"
 
 SignalInterface* gSignalInterface = nullptr;
 
@@ -30,7 +31,7 @@ void SetText(char* field, const std::string& text) {
 }
 }  // namespace
 
-SignalInterface::SignalInterface() { SetText(model, GetIndString(129, 7)); }
+SignalInterface::SignalInterface() { SetText(model, LoadResourceString(kMsgNone)); }
 
 SignalInterface::~SignalInterface() = default;
 
@@ -41,7 +42,7 @@ int16_t SignalInterface::ConnectWithProgress() {
     progress.Open();
     progress.SetIcons(0, 0);
   }
-  SetText(model, GetIndString(129, 7));
+  SetText(model, LoadResourceString(kMsgNone));
   version[0] = '\0';
   connected = 0;
   ClearConditions();

@@ -7,6 +7,7 @@
 #include "setup/sensor_catalogue.h"
 #include "setup/setup_globals.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 std::function<bool()> gDisplaysAskForSampling;
 std::function<bool()> gSignalGeneratorAmplified;
@@ -132,14 +133,14 @@ std::string ConditionDescription(int16_t kind, int16_t channel, double value, in
       if (channel > 3) {
         std::snprintf(buf, sizeof buf, slope ? "(%s, %0.2lfv /)" : "(%s, %0.2lfv \\)", name.c_str(), value);
       } else {
-        std::snprintf(buf, sizeof buf, GetIndString(144, value > 0 ? 13 : 14).c_str(), name.c_str());
+        std::snprintf(buf, sizeof buf, LoadResourceString(value > 0 ? kMsgConditionHigh : kMsgConditionLow).c_str(), name.c_str());
       }
       return buf;
     case 2:
-      std::snprintf(buf, sizeof buf, GetIndString(144, 15).c_str(), value);
+      std::snprintf(buf, sizeof buf, LoadResourceString(kMsgConditionSeconds).c_str(), value);
       return buf;
     case 3:
-      std::snprintf(buf, sizeof buf, GetIndString(144, 16).c_str(), value);
+      std::snprintf(buf, sizeof buf, LoadResourceString(kMsgConditionSamples).c_str(), value);
       return buf;
     default:
       return std::string();

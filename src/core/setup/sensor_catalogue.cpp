@@ -8,6 +8,7 @@
 #include "shell/number_format.h"
 #include "shell/resources.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 int16_t gPowerAmpID = 0, gMotionSensorID = 0, gRotationSensorID = 0;
 
@@ -284,11 +285,11 @@ std::vector<CatalogueItem> ListCatalogue(CatalogueStream stream, bool digital) {
 
 bool FindStartupSensors() {
   ChSetupRec scratch;
-  gPowerAmpID = GetAnalogSensorResource(LoadResourceString(12817).c_str(), scratch);
+  gPowerAmpID = GetAnalogSensorResource(LoadResourceString(kMsgPowerAmplifier).c_str(), scratch);
   scratch = ChSetupRec{};
-  gMotionSensorID = GetDigitalSensorResource(LoadResourceString(12855).c_str(), scratch);
+  gMotionSensorID = GetDigitalSensorResource(LoadResourceString(kMsgMotionSensor).c_str(), scratch);
   scratch = ChSetupRec{};
-  gRotationSensorID = GetDigitalSensorResource(LoadResourceString(12856).c_str(), scratch);
+  gRotationSensorID = GetDigitalSensorResource(LoadResourceString(kMsgRotationalSensor).c_str(), scratch);
   return gPowerAmpID && gMotionSensorID && gRotationSensorID;
 }
 
@@ -326,7 +327,7 @@ bool PlugSensor(int index, int16_t chosenId, int16_t boxDigitalChannels, Catalog
     bool fits = next < kFirstAnalogRecord && gChSetup[next].channelKind == kDigitalChannel &&
                 gChSetup[next].plugIconID == 0 && next + 1 <= boxDigitalChannels;
     if (!fits) {
-      ErrorAlert(212, 21209);
+      ErrorAlert(kDlgAlertGeneral, kMsgNoFreeDigitalChannels);
       for (int j = 1; j < k; ++j) gChSetup[index + j].plugIconID = 0;
       r.plugIconID = 0;
       r.sensorID = 0;

@@ -5,6 +5,7 @@
 #include "records/doc_records.h"
 #include "drivers/signal_interface.h"
 #include "shell/alerts.h"
+#include "resource_ids.h"
 
 uint32_t gUserSamplePeriod = 100000;
 int16_t gStartCondition = 0;
@@ -32,14 +33,14 @@ void ResetSetupGlobals() {
 }
 
 void SaveSamplingOptions() {
-  WriteDocRecord(0x303, gStartCondition);
-  WriteDocRecord(0x304, gStartCondChan);
-  WriteDocRecord(0x305, gStartCondValue);
-  WriteDocRecord(0x30A, gStartCondSlope);
-  WriteDocRecord(0x306, gEndCondition);
-  WriteDocRecord(0x307, gEndCondChan);
-  WriteDocRecord(0x308, gEndCondValue);
-  WriteDocRecord(0x30B, gEndCondSlope);
+  WriteDocRecord(kTagStartCondition, gStartCondition);
+  WriteDocRecord(kTagStartCondChannel, gStartCondChan);
+  WriteDocRecord(kTagStartCondValue, gStartCondValue);
+  WriteDocRecord(kTagStartCondSlope, gStartCondSlope);
+  WriteDocRecord(kTagEndCondition, gEndCondition);
+  WriteDocRecord(kTagEndCondChannel, gEndCondChan);
+  WriteDocRecord(kTagEndCondValue, gEndCondValue);
+  WriteDocRecord(kTagEndCondSlope, gEndCondSlope);
 }
 
 namespace {
@@ -49,7 +50,7 @@ void CheckConditionChannel(int16_t& condition, int16_t& channel, SignalInterface
   if (channel < 0 || channel > 8) channel = 4;
   if (condition != 1 || !box) return;
   if (box->GetIconID(static_cast<uint8_t>(channel)) == 0) {
-    ErrorAlert(214, 21411);
+    ErrorAlert(kDlgAlertDocument, kMsgNoConditions);
     condition = 0;
   }
 }
@@ -63,23 +64,23 @@ int16_t Condition(const std::string& text) {
 
 bool OpenSamplingOption(uint16_t tag, const std::string& text, SignalInterface* box) {
   switch (tag) {
-    case 0x301: return true;
-    case 0x302: gUserSamplePeriod = std::max<uint32_t>(1, GetDocUnsigned(text)); return true;
-    case 0x309: gRunNumber = std::max<int16_t>(0, GetDocShort(text)); return true;
-    case 0x303: gStartCondition = Condition(text); return true;
-    case 0x304:
+    case kTagSamplingOld: return true;
+    case kTagSamplePeriodOld: gUserSamplePeriod = std::max<uint32_t>(1, GetDocUnsigned(text)); return true;
+    case kTagRunNumberOld: gRunNumber = std::max<int16_t>(0, GetDocShort(text)); return true;
+    case kTagStartCondition: gStartCondition = Condition(text); return true;
+    case kTagStartCondChannel:
       gStartCondChan = GetDocShort(text);
       CheckConditionChannel(gStartCondition, gStartCondChan, box);
       return true;
-    case 0x305: gStartCondValue = GetDocDouble(text); return true;
-    case 0x30A: gStartCondSlope = GetDocShort(text) ? 1 : 0; return true;
-    case 0x306: gEndCondition = Condition(text); return true;
-    case 0x307:
+    case kTagStartCondValue: gStartCondValue = GetDocDouble(text); return true;
+    case kTagStartCondSlope: gStartCondSlope = GetDocShort(text) ? 1 : 0; return true;
+    case kTagEndCondition: gEndCondition = Condition(text); return true;
+    case kTagEndCondChannel:
       gEndCondChan = GetDocShort(text);
       CheckConditionChannel(gEndCondition, gEndCondChan, box);
       return true;
-    case 0x308: gEndCondValue = GetDocDouble(text); return true;
-    case 0x30B: gEndCondSlope = GetDocShort(text) ? 1 : 0; return true;
+    case kTagEndCondValue: gEndCondValue = GetDocDouble(text); return true;
+    case kTagEndCondSlope: gEndCondSlope = GetDocShort(text) ? 1 : 0; return true;
     default: return false;
   }
 }

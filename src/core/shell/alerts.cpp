@@ -2,6 +2,7 @@
 
 #include "shell/chars.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ int16_t FileErrorAlert(int16_t operation, int16_t reason) {
   AlertParams p;
   p[0] = LoadResourceString(operation);
   p[1] = LoadResourceString(reason);
-  return ShowTemplate(206, p);
+  return ShowTemplate(kDlgAlertFileError, p);
 }
 
 bool stringSubstitutionFilter(const std::string& text, const AlertParams& params,

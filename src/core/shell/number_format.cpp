@@ -8,6 +8,7 @@
 
 #include "shell/chars.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 #include <string>
 
@@ -48,8 +49,8 @@ void PutSigned(char* out, int64_t v) {
 
 void FloatToString(double value, int16_t decimals, char* out, bool allowExponent) {
   if (std::isnan(value)) value = 0.0;
-  if (value >= kInfinityThreshold) return CopyText(out, LoadResourceString(12859));
-  if (value <= -kInfinityThreshold) return CopyText(out, LoadResourceString(12860));
+  if (value >= kInfinityThreshold) return CopyText(out, LoadResourceString(kMsgInfinity));
+  if (value <= -kInfinityThreshold) return CopyText(out, LoadResourceString(kMsgMinusInfinity));
   if (decimals < 0) decimals = 0;
   if (decimals > kMaxDecimals) decimals = kMaxDecimals;
 

@@ -12,6 +12,7 @@
 #include "setup/channel_rules.h"
 #include "draw/drawing_objects.h"
 #include "shell/strings.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -348,7 +349,7 @@ TEST_F(Runs, RefusedStarts) {
   StartExperiment(kRecord);
   EXPECT_FALSE(gSampling);
   EXPECT_EQ(alerts.shown.back().templateId, 202);
-  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(202, 20203));
+  EXPECT_EQ(alerts.shown.back().params[0], LoadResourceString(kMsgCannotCreateWindows));
   EXPECT_EQ(gExperimentMode, kModeIdle);
   gKeyboardSampling = FALSE;
   StartExperiment(kRecord);
@@ -549,7 +550,7 @@ TEST_F(Runs, TheBoxWarningsEndARecordingAndRestartAMonitor) {
   EXPECT_TRUE(gDocDirty);
   ASSERT_FALSE(alerts.shown.empty());
   EXPECT_EQ(alerts.shown.back().templateId, 207);
-  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(207, 20701));
+  EXPECT_EQ(alerts.shown.back().params[0], LoadResourceString(kMsgBoxCannotKeepUp));
   ASSERT_EQ(DataSetList().size(), 1u);  // what came before is a run
   std::unique_ptr<DataSet> data(LoadDataSet("Pasada #1"));
   ASSERT_TRUE(data);
@@ -743,7 +744,7 @@ TEST_F(Runs, InputAndDisplayLinkLimits) {
   for (auto*& d : displays) d = new TestDisplay;
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(e.AddInput(kInputChannel, &gChSetup[4], "", displays[i], nullptr, nullptr));
   EXPECT_EQ(e.AddInput(kInputChannel, &gChSetup[4], "", displays[5], nullptr, nullptr), nullptr);
-  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(212, 21211));
+  EXPECT_EQ(alerts.shown.back().params[0], LoadResourceString(kMsgTooManyInputUsers));
   EXPECT_EQ(e.CachedInputs(), 1);  // one input, one cache, however many displays keep it
   for (int i = 1; i < kMaxInputs; ++i)
     ASSERT_TRUE(e.AddChannelInput(&gChSetup[5], std::to_string(i).c_str())) << i;
@@ -800,7 +801,7 @@ TEST_F(Runs, AFormulaThatUsesItselfIsRefused) {
   Experiment e(s);
   EXPECT_EQ(e.AddInput(kInputCalculation, nullptr, "ida", nullptr, nullptr, nullptr), nullptr);
   ASSERT_EQ(alerts.shown.size(), 1u);  // not once more for each formula it sat in
-  EXPECT_EQ(alerts.shown[0].params[0], GetIndString(205, 20502));
+  EXPECT_EQ(alerts.shown[0].params[0], LoadResourceString(kMsgCalcRefersToItself));
   Calculations().clear();
 }
 

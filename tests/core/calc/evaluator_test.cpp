@@ -23,6 +23,7 @@
 #include "setup/setup_globals.h"
 #include "shell/strings.h"
 #include "shell/text_encoding.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -331,11 +332,11 @@ TEST_F(Evaluation, ConstantsAsTheCalculatorShowsThem) {
 TEST_F(Evaluation, RefusedFormulas) {
   // A name the formula module cannot bind, and too many references.
   EXPECT_FALSE(Run("%C*2").made);  // nothing plugged on C
-  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(205, 20503));
+  EXPECT_EQ(alerts.shown.back().params[0], LoadResourceString(kMsgCannotCompile));
   std::string eleven = "%A";
   for (int i = 0; i < 10; ++i) eleven += "+%A";
   EXPECT_FALSE(Run(eleven.c_str()).made);
-  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(201, 20102));
+  EXPECT_EQ(alerts.shown.back().params[0], LoadResourceString(kMsgTooManyCalcInputs));
   // A catalogue formula with a bad token.
   EXPECT_EQ(CheckExpression(&gChSetup[4], "# 2 _ *"), -1);
   EXPECT_EQ(alerts.shown.back().params[0], "Porcentajes de fichas equivocadas '_'.");

@@ -16,6 +16,7 @@
 #include "setup/sampling.h"
 #include "shell/strings.h"
 #include "shell/text_encoding.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -489,8 +490,8 @@ TEST_F(Documents, AFailedSaveLeavesThePreviousFileWhole) {
   EXPECT_EQ(r, 1);
   ASSERT_FALSE(alerts.shown.empty());
   EXPECT_EQ(alerts.shown.back().templateId, 206);
-  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(206, 20604));
-  EXPECT_EQ(alerts.shown.back().params[1], LoadResourceString(13105));
+  EXPECT_EQ(alerts.shown.back().params[0], LoadResourceString(kMsgWriteDocumentFailed));
+  EXPECT_EQ(alerts.shown.back().params[1], LoadResourceString(kMsgWriteCountMismatch));
   EXPECT_EQ(ReadFile(p), before);
   EXPECT_FALSE(fs::exists(docs / "TWTemp.TWX"));
 
@@ -499,13 +500,13 @@ TEST_F(Documents, AFailedSaveLeavesThePreviousFileWhole) {
     fs::permissions(docs, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(SaveDocument(FALSE, p.c_str()), 1);
     fs::permissions(docs, fs::perms::owner_all);
-    EXPECT_EQ(alerts.shown.back().params[0], GetIndString(206, 20602));
+    EXPECT_EQ(alerts.shown.back().params[0], LoadResourceString(kMsgCreateDocumentFailed));
     EXPECT_EQ(ReadFile(p), before);
   }
   // A temporary file that cannot be made.
   fs::create_directories(docs / "TWTemp.TWX");
   EXPECT_EQ(SaveDocument(FALSE, p.c_str()), 1);
-  EXPECT_EQ(alerts.shown.back().params[0], GetIndString(206, 20602));
+  EXPECT_EQ(alerts.shown.back().params[0], LoadResourceString(kMsgCreateDocumentFailed));
   EXPECT_EQ(ReadFile(p), before);
 }
 
@@ -535,7 +536,7 @@ TEST_F(Documents, ADamagedDocumentLeavesTheExperimentAsItWas) {
     WriteFile(bad, bytes);
     EXPECT_EQ(OpenDocument(FALSE, bad.c_str()), 1);
     ASSERT_FALSE(alerts.shown.empty());
-    EXPECT_EQ(alerts.shown.back().params[0], GetIndString(206, 20603));
+    EXPECT_EQ(alerts.shown.back().params[0], LoadResourceString(kMsgReadDocumentFailed));
     EXPECT_STRNE(gDocName, name);
     EXPECT_TRUE(gDocDirty);
     ASSERT_EQ(DataSetList().size(), 2u);
@@ -553,7 +554,7 @@ TEST_F(Documents, ADamagedDocumentLeavesTheExperimentAsItWas) {
   gDocumentHost.resetWindows = [&] { ++cleared; };
   EXPECT_NE(OpenDocument(FALSE, (docs / "nadie.TWX").c_str()), 0);
   ASSERT_EQ(alerts.shown.size(), 1u);
-  EXPECT_EQ(alerts.shown[0].params[0], GetIndString(206, 20601));
+  EXPECT_EQ(alerts.shown[0].params[0], LoadResourceString(kMsgOpenDocumentFailed));
   EXPECT_EQ(cleared, 0);
   EXPECT_TRUE(gDocDirty);
   EXPECT_EQ(DataSetList().size(), 2u);
@@ -589,7 +590,7 @@ TEST_F(Documents, TheExperimentKeptAsideDuringAnOpenIsPrivate) {
   fs::path p = docs / "abrir.TWX";
   ASSERT_EQ(SaveDocument(FALSE, p.c_str()), 0);
   fs::path victim = docs / "victima";
-  fs::create_symlink(victim, dir / Cp1252ToUtf8(LoadResourceString(12837)));  // "TWTemp.TWX"
+  fs::create_symlink(victim, dir / Cp1252ToUtf8(LoadResourceString(kMsgTemporaryDocument)));  // "TWTemp.TWX"
   std::vector<std::pair<fs::perms, uintmax_t>> aside;
   gDocumentHost.resetWindows = [&] {
     for (auto& e : fs::directory_iterator(dir))
@@ -647,7 +648,7 @@ TEST_F(Documents, AFailedOpenThatCannotKeepTheOldExperimentLeavesItUntitled) {
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(r, 1);
-  EXPECT_EQ(std::string(gDocName), Cp1252ToUtf8(LoadResourceString(12814)));
+  EXPECT_EQ(std::string(gDocName), Cp1252ToUtf8(LoadResourceString(kMsgUntitledDocument)));
   EXPECT_TRUE(gDocDirty);
   EXPECT_FALSE(gCanRevert);
   EXPECT_EQ(ReadFile(good), before);
@@ -665,7 +666,7 @@ TEST_F(Documents, TheBoxItIsOpenedWithIsRespected) {
   EXPECT_EQ(gChSetup[5].sensitivity, std::min<int16_t>(100, most));
   EXPECT_EQ(gUserSamplePeriod, gSignalInterface->MinSamplePeriod(1));
   bool sawPeriod = false;
-  for (auto& a : alerts.shown) sawPeriod |= a.params[0] == GetIndString(214, 21409);
+  for (auto& a : alerts.shown) sawPeriod |= a.params[0] == LoadResourceString(kMsgRateTooFast);
   EXPECT_TRUE(sawPeriod);
 }
 

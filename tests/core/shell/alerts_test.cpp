@@ -5,6 +5,7 @@
 #include "recording_alert_sink.h"
 #include "shell/strings.h"
 #include "shell/text_encoding.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class Alerts : public ::testing::Test {
 
 TEST_F(Alerts, GroupAndMessage) {
   sink.answers = {2};
-  EXPECT_EQ(ErrorAlert(208, 20804), 2);  // "Cancelar"
+  EXPECT_EQ(ErrorAlert(kDlgAlertConfirm, kMsgConfirmUnplugSensor), 2);  // "Cancelar"
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_EQ(sink.shown[0].templateId, 208);
   EXPECT_TRUE(Shows("¿Está seguro que quiere desconectar este sensor?"));
@@ -34,12 +35,12 @@ TEST_F(Alerts, EveryFormFillsItsPlaceholders) {
   EXPECT_TRUE(Shows("Formato de datos de interface equivocado."));
   EXPECT_TRUE(Shows("Adaptador SCSI: "));  // ^1 left empty
 
-  ErrorAlert(200, "COM1 /dev/ttyS0", "host0");
+  ErrorAlert(kDlgAlertNoInterface, "COM1 /dev/ttyS0", "host0");
   EXPECT_TRUE(Shows("COM1 /dev/ttyS0"));
   EXPECT_TRUE(Shows("Adaptador SCSI: host0"));
 
   std::string name = *Utf8ToCp1252("sntítulo.TWX");
-  ErrorAlert(301, name.c_str());
+  ErrorAlert(kDlgAlertSaveChanges, name.c_str());
   EXPECT_TRUE(Shows("¿Guardar los cambios en el documento de experimento \"sntítulo.TWX\"?"));
 
   ErrorAlert(206, 20601, 2, 0, -1);
@@ -48,13 +49,13 @@ TEST_F(Alerts, EveryFormFillsItsPlaceholders) {
 }
 
 TEST_F(Alerts, FileErrorReasons) {
-  FileErrorAlert(20601, 2);
+  FileErrorAlert(kMsgOpenDocumentFailed, 2);
   EXPECT_EQ(sink.beeps, 1);
   EXPECT_TRUE(Shows("Falló al abrir un documento de experimento."));
   EXPECT_TRUE(Shows("No se encontró el archivo"));
-  FileErrorAlert(20603, 14);  // no string for 14: empty reason
+  FileErrorAlert(kMsgReadDocumentFailed, 14);  // no string for 14: empty reason
   EXPECT_TRUE(sink.shown.back().params[1].empty());
-  FileErrorAlert(20604, 13105);
+  FileErrorAlert(kMsgWriteDocumentFailed, kMsgWriteCountMismatch);
   EXPECT_TRUE(Shows("Number of bytes written does not match expected value"));
 }
 
@@ -62,7 +63,7 @@ TEST_F(Alerts, MissingTemplatesAndNoSinkGiveTwo) {
   for (int16_t g : {197, 198, 199, 210, 213, 999}) EXPECT_EQ(ErrorAlert(g, 1), 2) << g;
   EXPECT_TRUE(sink.shown.empty());
   SetAlertSink(nullptr);
-  EXPECT_EQ(ErrorAlert(212, 21203), 2);
+  EXPECT_EQ(ErrorAlert(kDlgAlertGeneral, kMsgBadInterfaceData), 2);
 }
 
 TEST_F(Alerts, EveryAlertTemplateIsBuiltIn) {

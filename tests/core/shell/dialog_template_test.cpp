@@ -5,12 +5,13 @@
 #include "shell/dialog_template.h"
 #include "shell/resources.h"
 #include "shell/text_encoding.h"
+#include "resource_ids.h"
 
 namespace {
 
 TEST(DialogTemplate, ReadsTheBuiltInRecords) {
   DialogTemplate t;
-  ASSERT_TRUE(LoadDialogTemplate(301, t));
+  ASSERT_TRUE(LoadDialogTemplate(kDlgAlertSaveChanges, t));
   EXPECT_EQ(t.itemCount, t.items.size());
   EXPECT_TRUE(t.style & kStyleSetFont);
   EXPECT_EQ(t.faceName, "Arial");
@@ -31,7 +32,7 @@ TEST(DialogTemplate, ReadsTheBuiltInRecords) {
 
 TEST(DialogTemplate, NamedClassesAndMissingTemplates) {
   DialogTemplate t;
-  ASSERT_TRUE(LoadDialogTemplate(152, t));
+  ASSERT_TRUE(LoadDialogTemplate(kDlgProgress, t));
   EXPECT_EQ(t.items[1].classCode, 0);
   EXPECT_EQ(t.items[1].className, "Dialog Picture");
   EXPECT_FALSE(LoadDialogTemplate(4242, t));

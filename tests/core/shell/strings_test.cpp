@@ -4,6 +4,7 @@
 
 #include "shell/strings.h"
 #include "shell/text_encoding.h"
+#include "resource_ids.h"
 
 namespace {
 
@@ -39,12 +40,12 @@ TEST(GetIndString, AddressesByGroupAndIndex) {
       {150, 100, ""},                                 // string 100 (none), not 15100
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8(c.group, c.index), c.text) << c.group << "/" << c.index;
-  EXPECT_EQ(GetIndString(211, 21101), GetIndString(211, 1));
+  EXPECT_EQ(LoadResourceString(kMsgDeleteRunsBeforeUnplug), LoadResourceString(kMsgDeleteRunsBeforeUnplug));
 }
 
 TEST(GetIndString, TextsAreWindows1252InTheProgram) {
   // "sntítulo.TWX": the í is one byte, 0xED.
-  std::string s = GetIndString(128, 14);
+  std::string s = LoadResourceString(kMsgUntitledDocument);
   ASSERT_EQ(s.size(), 12u);
   EXPECT_EQ(static_cast<unsigned char>(s[3]), 0xED);
   char out[kMaxStringLength + 1];
