@@ -39,7 +39,7 @@ void BM_FormulaEvaluation(benchmark::State& state) {
   s.periodMultiplier = 1;
   s.analogMask = 3;
   Experiment run(s);
-  ExpInput* c = run.AddInput(kInputCalculation, nullptr, "c", nullptr, nullptr, nullptr);
+  ExpInput* c = run.AddInput(kSourceCalculation, nullptr, "c", nullptr, nullptr, nullptr);
   if (!c) {
     state.SkipWithError("the formula did not compile");
     return;

@@ -98,7 +98,7 @@ void BM_ExperimentCycle(benchmark::State& state) {
   for (int c = 0; c < channels; ++c) {
     auto* d = new CountingDisplay;
     d->liveReadout = TRUE;
-    d->Inputs()[0] = InputRec{kChannelInput, nullptr, &gChSetup[4 + c], {}, {}};
+    d->Inputs()[0] = InputRec{kSourceChannel, nullptr, &gChSetup[4 + c], {}, {}};
     std::strcpy(d->Inputs()[0].name, gChSetup[4 + c].measurementName);
     displays.push_back(d);
   }
@@ -133,7 +133,7 @@ void BM_RecordingWalk(benchmark::State& state) {
     ExpInput* in = run.AddChannelInput(&gChSetup[4 + c], gChSetup[4 + c].measurementName);
     char name[32];
     std::strcpy(name, in->name);
-    in->cache = new DataCache(kCacheChannel, in->channel, name, setName, 20000);
+    in->cache = new DataCache(kSourceChannel, in->channel, name, setName, 20000);
     in->cache->BeginDataAccess();
     caches.push_back(in->cache);
   }
@@ -168,9 +168,9 @@ void BM_LoadDataCacheReplay(benchmark::State& state) {
   data->Write();
   DataSetList().push_back({data->Name(), 1, data->FileNumber()});
   delete data;
-  DataCache* cache = LoadDataCache(kCacheChannel, &gChSetup[4], gChSetup[4].measurementName, "Pasada #1");
+  DataCache* cache = LoadDataCache(kSourceChannel, &gChSetup[4], gChSetup[4].measurementName, "Pasada #1");
   for (auto _ : state) {
-    LoadDataCache(kCacheChannel, &gChSetup[4], gChSetup[4].measurementName, "Pasada #1", cache);
+    LoadDataCache(kSourceChannel, &gChSetup[4], gChSetup[4].measurementName, "Pasada #1", cache);
     benchmark::DoNotOptimize(cache->NumValues());
   }
   state.counters["values"] = static_cast<double>(cache->NumValues());
@@ -197,7 +197,7 @@ void BM_EvaluateCalc(benchmark::State& state) {
   s.periodMultiplier = 1;
   s.analogMask = 3;
   Experiment run(s);
-  ExpInput* c = run.AddInput(kInputCalculation, nullptr, "c", nullptr, nullptr, nullptr);
+  ExpInput* c = run.AddInput(kSourceCalculation, nullptr, "c", nullptr, nullptr, nullptr);
   int tokens = 0;
   while (c->calc[tokens].type != 0) ++tokens;
   std::vector<uint8_t> batch = SampleRecords(2, 50000);

@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < kNumChannelRecords; ++i) {
       ChSetupRec& ch = gChSetup[i];
       if (!ch.sensorID) continue;
-      LoadDataCache(kCacheChannel, &ch, "", run.name.c_str());
-      for (const CalcRec& c : ch.calcs) LoadDataCache(kCacheChannel, &ch, c.shortName, run.name.c_str());
+      LoadDataCache(kSourceChannel, &ch, "", run.name.c_str());
+      for (const CalcRec& c : ch.calcs) LoadDataCache(kSourceChannel, &ch, c.shortName, run.name.c_str());
     }
   NewDocument(FALSE);
   // A new experiment leaves no run files behind.

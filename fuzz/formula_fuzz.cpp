@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.timingMask = 1;
   {
     Experiment run(s);
-    run.AddInput(kInputCalculation, nullptr, "c", nullptr, nullptr, nullptr);
+    run.AddInput(kSourceCalculation, nullptr, "c", nullptr, nullptr, nullptr);
     const uint8_t records[] = {0x11, 0x10, 0x00, 0x20, 0, 0, 0, 5, 0x10, 0xF0, 0x00,
                                0x21, 0, 0, 0, 9, 0x11, 0x7F, 0xFF, 0x40, 0x11, 0x00, 0x01};
     for (int i = 0; i < 3; ++i) {

@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> names{"", ch.measurementName};
     for (const CalcRec& c : ch.calcs) names.push_back(c.shortName);
     for (const std::string& name : names) {
-      DataCache* cache = LoadDataCache(kCacheChannel, &ch, name.c_str(), "Pasada #1");
+      DataCache* cache = LoadDataCache(kSourceChannel, &ch, name.c_str(), "Pasada #1");
       if (cache && cache->NumValues() > static_cast<long>(records)) __builtin_trap();
     }
   }

@@ -67,7 +67,7 @@ std::string Digits::ShownText() const {
 
 void Digits::SetTitle() {
   const InputRec& in = inputs[0];
-  std::string title = in.type != kNoInput ? InputLabel(in, true) : LoadResourceString(kMsgDigitsTitle);  // "Dígitos"
+  std::string title = in.type != kSourceNone ? InputLabel(in, true) : LoadResourceString(kMsgDigitsTitle);  // "Dígitos"
   DisplayWindow::SetTitle(title);
 }
 

@@ -190,7 +190,7 @@ Boolean DisplayWindow::DoInputMenu(const QPoint& globalPos, InputRec* input, int
     if (icon) a->setIcon(QIcon(IconPixmap(icon, 32)));
     a->setCheckable(true);
     a->setChecked(c.type == input->type && c.channel == input->channel && SameName(c.name.c_str(), input->name) &&
-                  (c.type != kStoredInput || c.cache == input->runs[0]));
+                  (c.type != kSourceStored || c.cache == input->runs[0]));
     choices[id] = c;
   };
   int entry = 0;
@@ -202,19 +202,19 @@ Boolean DisplayWindow::DoInputMenu(const QPoint& globalPos, InputRec* input, int
     bool analog = ch.channelKind == kAnalogChannel;
     bool sub = derivedInputs && ch.sensorID && (analog || !ch.calcs.empty());
     if (!sub) {
-      add(&menu, entry * 100, title, {kChannelInput, &ch, "", nullptr}, ch.channelIcon);
+      add(&menu, entry * 100, title, {kSourceChannel, &ch, "", nullptr}, ch.channelIcon);
       continue;
     }
     QMenu* m = menu.addMenu(QIcon(IconPixmap(ch.channelIcon, 32)), ToQString(title));
     int pos = 1;
     if (analog)
       add(m, entry * 100 + pos++, std::string(ch.measurementName) + " (" + ch.units + ")",
-          {kChannelInput, &ch, ch.measurementName, nullptr}, 0);
+          {kSourceChannel, &ch, ch.measurementName, nullptr}, 0);
     for (const CalcRec& c : ch.calcs)
       add(m, entry * 100 + pos++, std::string(c.longName) + ", " + c.shortName + " (" + c.units + ")",
-          {kChannelInput, &ch, c.shortName, nullptr}, 0);
+          {kSourceChannel, &ch, c.shortName, nullptr}, 0);
     m->addSeparator();
-    add(m, entry * 100 + pos, Str(analog ? 12802 : 12803), {kChannelInput, &ch, "", nullptr}, 0);
+    add(m, entry * 100 + pos, Str(analog ? 12802 : 12803), {kSourceChannel, &ch, "", nullptr}, 0);
   }
   if (derivedInputs && !Calculations().empty()) {
     ++entry;
@@ -222,32 +222,32 @@ Boolean DisplayWindow::DoInputMenu(const QPoint& globalPos, InputRec* input, int
     int pos = 1;
     for (const CalcRec& c : Calculations())
       add(m, entry * 100 + pos++, c.longName[0] ? c.longName : c.shortName,
-          {kCalculationInput, nullptr, c.shortName, nullptr}, 0);
+          {kSourceCalculation, nullptr, c.shortName, nullptr}, 0);
   }
   if (derivedInputs && gKeyboardSampling) {
     ++entry;
     std::string text = gKeyboardName[0] ? std::string(gKeyboardName) + " (" + gKeyboardUnits + ")" : Str(13210);
-    add(&menu, entry * 100, text, {kKeyboardInput, nullptr, "", nullptr}, 408);
+    add(&menu, entry * 100, text, {kSourceKeyboard, nullptr, "", nullptr}, 408);
   }
   if (showsRuns && AnyStoredCache()) {
     ++entry;
     QMenu* m = menu.addMenu(QIcon(IconPixmap(411, 32)), ToQString(Str(13212)));  // "Datos de Reserva"
     int pos = 1;
     for (DataCache* c = FirstDataCache(); c; c = c->Next())
-      if (c->Type() == kCacheStored)
+      if (c->Type() == kSourceStored)
         add(m, entry * 100 + pos++, c->LongName()[0] ? c->LongName() : c->DataSetName(),
-            {kStoredInput, nullptr, "", c}, 0);
+            {kSourceStored, nullptr, "", c}, 0);
   }
   menu.addSeparator();
   ++entry;
-  add(&menu, entry * 100, Str(specialTextId), {kNoInput, nullptr, "", nullptr}, 0);
+  add(&menu, entry * 100, Str(specialTextId), {kSourceNone, nullptr, "", nullptr}, 0);
   QAction* chosen = menu.exec(globalPos);
   if (!chosen) return FALSE;
   auto it = choices.find(chosen->data().toInt());
   if (it == choices.end()) return FALSE;
   // Stored data is no run: a new input takes runs of its own then.
   std::vector<std::string> oldRuns;
-  if (input->type != kStoredInput)
+  if (input->type != kSourceStored)
     for (DataCache* r : input->runs)
       if (r) oldRuns.push_back(r->DataSetName());
   const Choice& c = it->second;
@@ -257,9 +257,9 @@ Boolean DisplayWindow::DoInputMenu(const QPoint& globalPos, InputRec* input, int
   input->type = c.type;
   input->channel = c.channel;
   CopyCString(input->name, c.name.c_str());
-  if (c.type == kStoredInput) {
+  if (c.type == kSourceStored) {
     input->runs[0] = c.cache;
-  } else if (showsRuns && c.type != kNoInput) {
+  } else if (showsRuns && c.type != kSourceNone) {
     if (!oldRuns.empty()) {
       for (size_t k = 0; k < oldRuns.size() && k < kRunsPerInput; ++k)
         input->runs[k] = LoadDataCache(input->type, input->channel, input->name, oldRuns[k].c_str());
@@ -427,7 +427,7 @@ bool NewDroppedDisplay(int16_t kind, int16_t inputType, int channelIndex) {
     DisplayWindow* w = Make(k, inputs);
     if (!w) continue;
     if (w->showsRuns)
-      for (InputRec* in = w->Inputs(); in->type != kNoInput; ++in) w->RunsFor(*in, 1);
+      for (InputRec* in = w->Inputs(); in->type != kSourceNone; ++in) w->RunsFor(*in, 1);
     Finish(w);
     made = true;
   }

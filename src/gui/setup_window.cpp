@@ -205,7 +205,7 @@ void SetupWindow::RefreshDataList() {
   for (const DataSetEntry& e : DataSetList())
     AppendDataListItem(list, e.name, e.runNumber, ComputeColorIndex(e.runNumber));
   for (DataCache* c = FirstDataCache(); c; c = c->Next())
-    if (c->Type() == kCacheStored)
+    if (c->Type() == kSourceStored)
       AppendDataListItem(list, c->DataSetName(), c->RunNumber(), ComputeColorIndex(c->RunNumber()));
   for (int row : gDataListSelected)
     if (row >= 0 && row < list->count()) list->item(row)->setSelected(true);
@@ -437,7 +437,7 @@ void SetupWindow::Drop(int item, const Target& hit) {
     return;
   }
   int16_t kind = static_cast<int16_t>(item);  // the display icons 9-14 are the drop kinds
-  int16_t inputType = hit.kind == kKeyboardTarget ? kKeyboardInput : kChannelInput;
+  int16_t inputType = hit.kind == kKeyboardTarget ? kSourceKeyboard : kSourceChannel;
   NewDroppedDisplay(kind, inputType, hit.record);
 }
 

@@ -127,7 +127,7 @@ TEST_F(RunOverPty, RecordThreeChannelsReplayThemMonitorAndRecordAgain) {
     cache->BeginDataAccess();
     while (cache->Read(&x, &y)) live.push_back({x, y});
     for (long k = 0; k < samples; ++k) ASSERT_NEAR(live[k].y, Value(ch, k), 1e-5) << k;
-    ASSERT_EQ(LoadDataCache(kCacheChannel, &gChSetup[4 + ch], cache->Name(), "Pasada #1", cache), cache);
+    ASSERT_EQ(LoadDataCache(kSourceChannel, &gChSetup[4 + ch], cache->Name(), "Pasada #1", cache), cache);
     cache->BeginDataAccess();
     for (long k = 0; k < samples; ++k) {
       ASSERT_TRUE(cache->Read(&x, &y));

@@ -60,7 +60,7 @@ std::string DigitsText(DisplayWindow* d) {
 
 int FirstInputChannel(DisplayWindow* d) { return d && d->Inputs()[0].channel ? d->Inputs()[0].channel->channelIndex : -1; }
 int InputType(DisplayWindow* d, int i) { return d ? d->Inputs()[i].type : -1; }
-int16_t ChannelInputType() { return kChannelInput; }
+int16_t ChannelInputType() { return kSourceChannel; }
 std::string FirstInputName(DisplayWindow* d) { return d ? Cp1252ToUtf8(d->Inputs()[0].name) : std::string(); }
 
 std::vector<std::string> RunsChosenFor(DisplayWindow* d, int count) {

@@ -50,7 +50,7 @@ void Experiment::SetState(const SampleState& state) {
   countingBytes_ = static_cast<int16_t>(2 * CountSetBits(state.countMask));
   secondsPerUnit_ = state.basePeriod * 0.000001;
   for (ExpInput& in : inputs_)
-    if (in.type == kInputChannel && in.channel && in.channel->channelKind == kAnalogChannel)
+    if (in.type == kSourceChannel && in.channel && in.channel->channelKind == kAnalogChannel)
       in.analogIndex = GetSetBitIndex(state_.analogMask, in.channel->channelBit);
 }
 
@@ -58,15 +58,15 @@ ExpInput* Experiment::Find(int16_t type, const ChSetupRec* channel, const char* 
   for (ExpInput& in : inputs_) {
     if (in.type != type) continue;
     switch (type) {
-      case kInputChannel:
+      case kSourceChannel:
         if (in.channel == channel && SameName(in.name, name)) return &in;
         break;
-      case kInputCalculation:
+      case kSourceCalculation:
         if (SameName(in.name, name)) return &in;
         break;
-      case kInputKeyboard:
+      case kSourceKeyboard:
         return &in;
-      case kInputTiming:
+      case kSourceTiming:
         if (in.channel == channel && in.name[1] == name[1]) return &in;
         break;
       default:
@@ -86,14 +86,14 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
   static const char kNoName[2] = {};
   if (!name) name = kNoName;
   switch (type) {
-    case kInputChannel:
-    case kInputTiming:
+    case kSourceChannel:
+    case kSourceTiming:
       if (!channel || !channel->plugIconID) return nullptr;
       break;
-    case kInputCalculation:
-    case kInputNested:
+    case kSourceCalculation:
+    case kSourceNested:
       break;
-    case kInputKeyboard:
+    case kSourceKeyboard:
       if (!gKeyboardSampling) return nullptr;
       break;
     default:
@@ -106,12 +106,12 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
   }
 
   ExpToken* calc = nullptr;
-  bool named = type != kInputTiming && name[0] != '\0';
+  bool named = type != kSourceTiming && name[0] != '\0';
   if (named || expression) {
     // A measurement or calculation met again while its own formula compiles.
-    for (int i = 0; i < compileTop_ && (type == kInputChannel || type == kInputCalculation); ++i) {
+    for (int i = 0; i < compileTop_ && (type == kSourceChannel || type == kSourceCalculation); ++i) {
       const Compiling& c = compileStack_[i];
-      if (c.type == type && (type == kInputCalculation || c.channel == channel) && SameName(c.name, name)) {
+      if (c.type == type && (type == kSourceCalculation || c.channel == channel) && SameName(c.name, name)) {
         ErrorAlert(kDlgAlertCompile, kMsgCalcRefersToItself);
         compileAlerted_ = true;
         return nullptr;
@@ -124,8 +124,8 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
     }
     char postfix[kConvertedTextSize] = {};
     const char* text = expression;
-    if (!text && type == kInputChannel) text = ChannelFormula(channel, name);
-    if (!text && type == kInputCalculation && CalculatorGetExpression(name, postfix)) text = postfix;
+    if (!text && type == kSourceChannel) text = ChannelFormula(channel, name);
+    if (!text && type == kSourceCalculation && CalculatorGetExpression(name, postfix)) text = postfix;
     if (text && text[0]) {
       if (compileTop_ == 0) compileAlerted_ = false;
       Compiling& c = compileStack_[compileTop_++];
@@ -133,7 +133,7 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
       c.channel = channel;
       CopyCString(c.name, name);
       // Sensor formulas name their own sensor's signals; calculations, any channel.
-      ChSetupRec* context = type == kInputCalculation ? nullptr : channel;
+      ChSetupRec* context = type == kSourceCalculation ? nullptr : channel;
       calc = CompileExpression(this, context, text);
       --compileTop_;
       if (!calc) {
@@ -167,16 +167,16 @@ ExpInput* Experiment::AddInput(int16_t type, ChSetupRec* channel, const char* na
   ExpInput& in = inputs_.back();
   in.type = type;
   in.channel = channel;
-  if (type == kInputTiming) std::memcpy(in.name, name, 2);
+  if (type == kSourceTiming) std::memcpy(in.name, name, 2);
   else CopyCString(in.name, name);
   in.calc = calc;
   std::copy(std::begin(refs), std::end(refs), in.calcInputs);
   in.skipValues = display && display->blockInput ? TRUE : FALSE;
-  if (type == kInputChannel && channel->channelKind == kAnalogChannel) {
+  if (type == kSourceChannel && channel->channelKind == kAnalogChannel) {
     in.analogIndex = GetSetBitIndex(state_.analogMask, channel->channelBit);
     in.calibrated = channel->sensorID && SameName(name, channel->measurementName) ? TRUE : FALSE;
   }
-  if (type == kInputTiming) {
+  if (type == kSourceTiming) {
     int m = static_cast<uint8_t>(name[1]);
     if (m < channel->numMeasurements) {
       const DigitalMeasurement& dm = channel->measurements[m];
@@ -230,7 +230,7 @@ Boolean Experiment::SetupInputs(const char* dataSetName, Boolean keyboardSamplin
     return FALSE;
   }
   if (keyboardSampling) {
-    if (ExpInput* kb = AddInput(kInputKeyboard, nullptr, nullptr, nullptr, nullptr, nullptr)) {
+    if (ExpInput* kb = AddInput(kSourceKeyboard, nullptr, nullptr, nullptr, nullptr, nullptr)) {
       if (!kb->needsCache) {
         kb->needsCache = true;
         ++cachedInputs_;
@@ -238,8 +238,8 @@ Boolean Experiment::SetupInputs(const char* dataSetName, Boolean keyboardSamplin
     }
   }
   for (Display* d = gDisplayList; d; d = d->GetNext()) {
-    for (InputRec* rec = d->Inputs(); rec->type != kNoInput; ++rec) AddInput(rec, d);
-    if (d->XInput()->type != kNoInput) AddInput(d->XInput(), d);
+    for (InputRec* rec = d->Inputs(); rec->type != kSourceNone; ++rec) AddInput(rec, d);
+    if (d->XInput()->type != kSourceNone) AddInput(d->XInput(), d);
   }
   if (!dataSetName || cachedInputs_ == 0) return TRUE;
 
@@ -254,12 +254,12 @@ Boolean Experiment::SetupInputs(const char* dataSetName, Boolean keyboardSamplin
     if (!in.needsCache) continue;
     long size;
     int16_t cacheType;
-    if (in.type == kInputChannel || in.type == kInputCalculation) {
+    if (in.type == kSourceChannel || in.type == kSourceCalculation) {
       size = values;
       cacheType = in.type;
-    } else if (in.type == kInputKeyboard) {
+    } else if (in.type == kSourceKeyboard) {
       size = kKeyboardCacheValues;
-      cacheType = kCacheKeyboard;
+      cacheType = kSourceKeyboard;
     } else {
       continue;
     }
@@ -327,7 +327,7 @@ void Experiment::Evaluate(ExpInput& in, uint8_t kind, uint8_t low, uint8_t chang
   bool produced = false;
   in.raw = 0;
   switch (in.type) {
-    case kInputChannel: {
+    case kSourceChannel: {
       const ChSetupRec& ch = *in.channel;
       if (ch.channelKind == kAnalogChannel) {
         if (kind != kRecSample) break;
@@ -351,12 +351,12 @@ void Experiment::Evaluate(ExpInput& in, uint8_t kind, uint8_t low, uint8_t chang
       }
       break;
     }
-    case kInputCalculation:
-    case kInputNested:
+    case kSourceCalculation:
+    case kSourceNested:
       if (!in.skipValues)
         produced = EvaluateCalc(&in, curTime_, secondsPerUnit_, lastHeader_, &value, &time);
       break;
-    case kInputTiming:
+    case kSourceTiming:
       produced = DigitalTimeCount(&in, kind, low, changed, static_cast<uint16_t>(value16), counts_,
                                   curTime_, secondsPerUnit_, &value, &time);
       break;

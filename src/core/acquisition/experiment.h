@@ -47,7 +47,7 @@ class Experiment : public InputSource {
     return AddInput(type, channel, name, nullptr, nullptr, expression);
   }
   ExpInput* AddChannelInput(ChSetupRec* channel, const char* name) {
-    return AddInput(kInputChannel, channel, name, nullptr, nullptr, nullptr);
+    return AddInput(kSourceChannel, channel, name, nullptr, nullptr, nullptr);
   }
   // A display that goes away mid-run is told nothing more.
   void Unlink(const Display* display);

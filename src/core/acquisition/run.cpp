@@ -143,7 +143,7 @@ void RegisterRecordedRun() {
         DeleteDataSetFile(entry.name.c_str());
         for (DataCache* c = FirstDataCache(); c;) {
           DataCache* next = c->Next();
-          if (c->Type() == kCacheKeyboard && c->Match(entry.name.c_str()) && !RunOwnsCache(c)) DisposeCache(c);
+          if (c->Type() == kSourceKeyboard && c->Match(entry.name.c_str()) && !RunOwnsCache(c)) DisposeCache(c);
           c = next;
         }
         list[i] = entry;
@@ -488,12 +488,12 @@ void ChangeClockedSampleRate(uint32_t period) {
 
 DataCache* LoadDataCache(int16_t type, ChSetupRec* channel, const char* name,
                          const char* dataSetName, DataCache* existing) {
-  if (type == kCacheStored) return FindCache(dataSetName);
-  if (type == kCacheChannel && (!channel || !channel->plugIconID)) return nullptr;
+  if (type == kSourceStored) return FindCache(dataSetName);
+  if (type == kSourceChannel && (!channel || !channel->plugIconID)) return nullptr;
   if (!existing) {
     for (DataCache* c = FirstDataCache(); c; c = c->Next())
       if (c->Match(type, channel, name, dataSetName)) return c;
-    if (type == kCacheKeyboard) return nullptr;
+    if (type == kSourceKeyboard) return nullptr;
   }
   DataSet* data = LoadDataSet(dataSetName);
   if (!data) return nullptr;

@@ -58,15 +58,15 @@ bool ResolveOnChannel(ChSetupRec* channel, const char* name, InputDescription& d
   InputDescription found;
   found.channel = channel;
   if (FindChannelCalc(channel, name)) {
-    found.type = kInputChannel;
+    found.type = kSourceChannel;
     if (!SetName(found, name)) return false;
   } else if (channel->channelKind == kAnalogChannel) {
     if (std::strcmp(name, "#") != 0 && std::strcmp(name, channel->measurementName) != 0) return false;
-    found.type = kInputChannel;
+    found.type = kSourceChannel;
     if (!SetName(found, channel->measurementName)) return false;
   } else if (name[0] == '#' && name[1] >= '0' && name[1] <= '9' && name[2] == '\0' &&
              name[1] - '0' < channel->numMeasurements) {
-    found.type = kInputTiming;
+    found.type = kSourceTiming;
     found.name[1] = static_cast<char>(name[1] - '0');  // name[0] stays 0
   } else {
     return false;
@@ -81,14 +81,14 @@ bool Resolve(ChSetupRec* context, const char* name, InputDescription& d) {
     char letter = name[1];
     if (letter == 'k' || letter == 'K') {
       if (name[2] != '\0') return false;
-      d.type = kInputKeyboard;
+      d.type = kSourceKeyboard;
       return true;
     }
     int index = ChannelOfLetter(letter);
     if (index < 0) return false;
     ChSetupRec* channel = &gChSetup[index];
     if (name[2] == '\0') {
-      d.type = kInputChannel;
+      d.type = kSourceChannel;
       d.channel = channel;
       return true;
     }
@@ -97,7 +97,7 @@ bool Resolve(ChSetupRec* context, const char* name, InputDescription& d) {
   }
   if (context && ResolveOnChannel(context, name, d)) return true;
   if (CalculatorIsDefined(name)) {
-    d.type = kInputCalculation;
+    d.type = kSourceCalculation;
     return SetName(d, name);
   }
   return false;
@@ -384,7 +384,7 @@ bool WalkTokens(ExpInput& in, uint32_t N, double P, double T, Stack& stack, doub
             break;
           }
           default:
-            if (X.type == kInputTiming) {
+            if (X.type == kSourceTiming) {
               stack.Push(X.value);
               double s = X.timingType == 2 ? X.time - X.windowSeconds / 2
                          : X.timingType == 5 ? X.time
@@ -455,7 +455,7 @@ ExpToken* CompileExpression(InputSource* inputs, ChSetupRec* context, const char
       }
       std::string inner(start, end);
       t.type = kTokenInput;
-      t.input = inputs->AddFormulaInput(kInputNested, context, "", inner.c_str());
+      t.input = inputs->AddFormulaInput(kSourceNested, context, "", inner.c_str());
       if (!t.input) return fail();
     } else if (kind == kTokNumber) {
       t.type = kTokenConstant;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "setup/data_source.h"
 #include "shell/boolean.h"
 
 struct ChSetupRec;
@@ -13,21 +14,12 @@ class Display;
 struct InputRec;
 struct ExpToken;  // a compiled formula
 
-enum InputType : int16_t {
-  kInputEnd = 0,
-  kInputChannel = 1,
-  kInputCalculation = 2,
-  kInputKeyboard = 4,
-  kInputTiming = 100,
-  kInputNested = 101,
-};
-
 constexpr int kHistorySize = 16;
 constexpr int kMaxCalcInputs = 10;
 constexpr int kMaxDisplayLinks = 5;
 
 struct ExpInput {
-  int16_t type = kInputEnd;
+  int16_t type = kSourceNone;
   ChSetupRec* channel = nullptr;
   char name[32] = {};  // type 100: byte 0 is 0, byte 1 the measurement number
   int16_t skipValues = FALSE;

@@ -30,7 +30,7 @@ void CopyText(char* dst, size_t cap, const char* src) {
 
 bool StoredNameInUse(const char* name, const DataCache* except) {
   for (DataCache* c = gFirst; c; c = c->Next())
-    if (c != except && c->Type() == kCacheStored && SameName(c->DataSetName(), name)) return true;
+    if (c != except && c->Type() == kSourceStored && SameName(c->DataSetName(), name)) return true;
   return false;
 }
 
@@ -68,7 +68,7 @@ void DataCache::operator delete(void* p) noexcept {
 DataCache::DataCache(int16_t cacheType, const ChSetupRec* channel, char* cacheName, char* setName,
                      long values) {
   // A stored column whose name is taken gets the next free "name2", "name3"...
-  if (cacheType == kCacheStored && setName && StoredNameInUse(setName, this)) {
+  if (cacheType == kSourceStored && setName && StoredNameInUse(setName, this)) {
     std::string base = setName;
     for (int n = 2;; ++n) {
       std::string candidate = base + std::to_string(n);
@@ -98,9 +98,9 @@ DataCache::DataCache(int16_t cacheType, const ChSetupRec* channel, char* cacheNa
   capacity = static_cast<long>(block.size());
   runNumber = 0;
   if (exceptionCode) return;
-  if (type == kCacheStored) {
+  if (type == kSourceStored) {
     if (gStoredCacheCreated) gStoredCacheCreated(this);
-  } else if (type != kCacheDisplay) {
+  } else if (type != kSourceDisplay) {
     runNumber = GetDataSetRunNumber(dataSetName);
   }
 }
@@ -112,7 +112,7 @@ DataCache::~DataCache() {
       break;
     }
   if (gWalk == this) gWalk = next;
-  type = kCacheFree;
+  type = kSourceNone;
 }
 
 void DataCache::SetLongName(const char* text) { CopyText(longName, sizeof longName, text); }
@@ -206,17 +206,17 @@ Boolean DataCache::GetCoincidentValue(DataCache* reference, const DataValue* at,
 
 Boolean DataCache::Match(int16_t t, const ChSetupRec* channel, const char* n, const char* set) const {
   if (t != type) return FALSE;
-  if (t == kCacheChannel && (!channel || channel->channelIndex != channelIndex)) return FALSE;
-  if ((t == kCacheChannel || t == kCacheCalculation) && !SameName(n, name)) return FALSE;
-  if (t >= kCacheChannel && t <= kCacheKeyboard && !SameName(set, dataSetName)) return FALSE;
+  if (t == kSourceChannel && (!channel || channel->channelIndex != channelIndex)) return FALSE;
+  if ((t == kSourceChannel || t == kSourceCalculation) && !SameName(n, name)) return FALSE;
+  if (t >= kSourceChannel && t <= kSourceKeyboard && !SameName(set, dataSetName)) return FALSE;
   return TRUE;
 }
 
 Boolean DataCache::Match(int16_t t, const ChSetupRec* channel, const char* n) const {
   if (t != type) return FALSE;
-  if (t == kCacheChannel) {
+  if (t == kSourceChannel) {
     if (!channel || channel->channelIndex != channelIndex) return FALSE;
-  } else if (t != kCacheCalculation) {
+  } else if (t != kSourceCalculation) {
     return FALSE;
   }
   return SameName(n, name) ? TRUE : FALSE;
@@ -243,19 +243,19 @@ void DisposeAllDataCaches() {
 
 DataCache* FindCache(const char* dataSetName) {
   for (DataCache* c = gFirst; c; c = c->Next())
-    if (c->Type() == kCacheStored && SameName(c->DataSetName(), dataSetName)) return c;
+    if (c->Type() == kSourceStored && SameName(c->DataSetName(), dataSetName)) return c;
   return nullptr;
 }
 
 int16_t InitCacheListWalk() {
   gWalk = gFirst;
   int16_t n = 0;
-  for (DataCache* c = gFirst; c; c = c->Next()) n += c->Type() == kCacheStored;
+  for (DataCache* c = gFirst; c; c = c->Next()) n += c->Type() == kSourceStored;
   return n;
 }
 
 Boolean GetCacheListWalk(char* out) {
-  while (gWalk && gWalk->Type() != kCacheStored) gWalk = gWalk->Next();
+  while (gWalk && gWalk->Type() != kSourceStored) gWalk = gWalk->Next();
   if (!gWalk) return FALSE;
   CopyText(out, 255, gWalk->DataSetName());
   gWalk = gWalk->Next();
@@ -278,7 +278,7 @@ bool DataCache::ReadDocRecords(long n) {
 
 void WriteKeyboardCaches() {
   for (DataCache* c = gFirst; c; c = c->Next()) {
-    if (c->Type() != kCacheKeyboard) continue;
+    if (c->Type() != kSourceKeyboard) continue;
     WriteDocRecord(kTagKeyboardCacheName, c->DataSetName());
     WriteDocRecord(kTagKeyboardCount, static_cast<int32_t>(c->NumValues()));
     c->WriteDocRecords();
@@ -287,7 +287,7 @@ void WriteKeyboardCaches() {
 
 void WriteDataCaches() {
   for (DataCache* c = gFirst; c; c = c->Next()) {
-    if (c->Type() != kCacheStored) continue;
+    if (c->Type() != kSourceStored) continue;
     WriteDocRecord(kTagCaches, c->DataSetName());
     WriteDocRecord(kTagCacheCount, static_cast<int32_t>(c->NumValues()));
     c->WriteDocRecords();
@@ -298,6 +298,6 @@ void WriteDataCaches() {
 
 bool AnyStoredCache() {
   for (DataCache* c = gFirst; c; c = c->Next())
-    if (c->Type() == kCacheStored) return true;
+    if (c->Type() == kSourceStored) return true;
   return false;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "setup/data_source.h"
 #include "draw/dc.h"
 #include "shell/boolean.h"
 
@@ -15,15 +16,6 @@ struct ChSetupRec;
 struct DataValue {
   float x = 0;  // time in seconds, or the independent value of imported data
   float y = 0;
-};
-
-enum CacheType : int16_t {
-  kCacheFree = 0,
-  kCacheChannel = 1,
-  kCacheCalculation = 2,
-  kCacheStored = 3,     // imported, or a display's snapshot
-  kCacheKeyboard = 4,
-  kCacheDisplay = 5,    // a display's private series
 };
 
 constexpr int kCachePoolSize = 32;
@@ -91,7 +83,7 @@ class DataCache {
 
  private:
   int16_t exceptionCode = 0;
-  int16_t type = kCacheFree;
+  int16_t type = kSourceNone;
   int16_t channelIndex = 0;
   char name[32] = {};
   char dataSetName[255] = {};

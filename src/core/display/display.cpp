@@ -26,7 +26,7 @@ Brush gCurRunBrush;
 Display::Display(const InputRec* given) {
   if (given)
     for (int i = 0; i < kDisplayInputs; ++i) inputs[i] = given[i];
-  inputs[kDisplayInputs - 1].type = kNoInput;
+  inputs[kDisplayInputs - 1].type = kSourceNone;
   Display** link = &gDisplayList;
   while (*link) link = &(*link)->nextDisplay;
   *link = this;
@@ -44,10 +44,10 @@ Display::~Display() {
 
 Boolean Display::UsesCache(const DataCache* cache) const {
   if (!cache) return FALSE;
-  for (const InputRec* in = inputs; in->type != kNoInput; ++in)
+  for (const InputRec* in = inputs; in->type != kSourceNone; ++in)
     for (const DataCache* run : in->runs)
       if (run == cache) return TRUE;
-  if (xInput.type != kNoInput)
+  if (xInput.type != kSourceNone)
     for (const DataCache* run : xInput.runs)
       if (run == cache) return TRUE;
   return FALSE;
@@ -61,14 +61,14 @@ void Display::RemoveCacheRefs(const DataCache* cache) {
         RemoveCache(&in, i);
       }
   };
-  for (InputRec* in = inputs; in->type != kNoInput; ++in) drop(*in);
-  if (xInput.type != kNoInput) drop(xInput);
+  for (InputRec* in = inputs; in->type != kSourceNone; ++in) drop(*in);
+  if (xInput.type != kSourceNone) drop(xInput);
 }
 
 void Display::LinkSelection(DataCache* cache, int32_t first, int32_t last, SelectOp op) {
   for (Display* d = gDisplayList; d; d = d->nextDisplay) {
     if (d == this || !d->showsRuns) continue;
-    for (InputRec* in = d->inputs; in->type != kNoInput; ++in) {
+    for (InputRec* in = d->inputs; in->type != kSourceNone; ++in) {
       DataCache* newest = nullptr;
       for (DataCache* run : in->runs)
         if (run) newest = run;
@@ -110,7 +110,7 @@ void DisposeUnusedDataCaches() {
   DataCache* c = FirstDataCache();
   while (c) {
     DataCache* next = c->Next();
-    if (c->Type() == kCacheChannel || c->Type() == kCacheCalculation) {
+    if (c->Type() == kSourceChannel || c->Type() == kSourceCalculation) {
       bool used = false;
       for (Display* d = gDisplayList; d && !used; d = d->GetNext()) used = d->UsesCache(c);
       if (!used) delete c;
@@ -127,7 +127,7 @@ void DisposeCache(DataCache* cache) {
 
 void DisposeDataSetCaches(const char* dataSetName, bool keepKeyboard) {
   for (DataCache* c = FirstDataCache(); c; c = c->Next()) {
-    if (!c->Match(dataSetName) || c->Type() == kCacheStored) continue;
+    if (!c->Match(dataSetName) || c->Type() == kSourceStored) continue;
     for (Display* d = gDisplayList; d; d = d->GetNext()) d->RemoveCacheRefs(c);
   }
   DisposeUnusedDataCaches();
@@ -135,7 +135,7 @@ void DisposeDataSetCaches(const char* dataSetName, bool keepKeyboard) {
   DataCache* c = FirstDataCache();
   while (c) {
     DataCache* next = c->Next();
-    if (c->Type() == kCacheKeyboard && c->Match(dataSetName)) delete c;
+    if (c->Type() == kSourceKeyboard && c->Match(dataSetName)) delete c;
     c = next;
   }
 }
@@ -159,14 +159,14 @@ void SetAllDisplayData(int index) {
   const char* name = list[index].name.c_str();
   auto show = [name](InputRec& in) {
     for (DataCache*& run : in.runs) run = nullptr;
-    if (in.type == kNoInput || in.type == kStoredInput) return;
+    if (in.type == kSourceNone || in.type == kSourceStored) return;
     in.runs[0] = LoadRunCache(in.type, in.channel, in.name, name);
   };
   for (Display* d = gDisplayList; d; d = d->GetNext()) {
     if (!d->showsRuns) continue;
-    for (InputRec* in = d->Inputs(); in->type != kNoInput; ++in)
-      if (in->type != kStoredInput) show(*in);
-    if (d->XInput()->type != kNoInput && d->XInput()->type != kStoredInput) show(*d->XInput());
+    for (InputRec* in = d->Inputs(); in->type != kSourceNone; ++in)
+      if (in->type != kSourceStored) show(*in);
+    if (d->XInput()->type != kSourceNone && d->XInput()->type != kSourceStored) show(*d->XInput());
     d->Reset(TRUE);
   }
   DisposeUnusedDataCaches();

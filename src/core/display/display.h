@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/data_source.h"
 #include "setup/sample_state.h"
 #include "draw/dc.h"
 #include "shell/boolean.h"
@@ -14,19 +15,11 @@
 struct ChSetupRec;
 class DataCache;
 
-enum DisplayInputType : int16_t {
-  kNoInput = 0,  // as an x input: time
-  kChannelInput = 1,
-  kCalculationInput = 2,
-  kStoredInput = 3,
-  kKeyboardInput = 4,
-};
-
 constexpr int kRunsPerInput = 3;
 constexpr int kDisplayInputs = 11;  // ten used, then the end mark
 
 struct InputRec {
-  int16_t type = kNoInput;
+  int16_t type = kSourceNone;
   void* ownerItem = nullptr;  // the display's own record for the input
   ChSetupRec* channel = nullptr;
   char name[32] = {};

@@ -23,7 +23,7 @@ namespace {
 // measurement, 1 + n the n-th entry of the list on analog channels, n on
 // digital ones; -1 when it is not there.
 int CalcIndex(const InputRec& in) {
-  if (in.type != kChannelInput || !in.channel || !in.name[0]) return -1;
+  if (in.type != kSourceChannel || !in.channel || !in.name[0]) return -1;
   const ChSetupRec& ch = *in.channel;
   bool analog = ch.channelKind == kAnalogChannel;
   if (analog && SameName(in.name, ch.measurementName)) return 0;
@@ -34,7 +34,7 @@ int CalcIndex(const InputRec& in) {
 
 DataCache* FirstStoredCache() {
   for (DataCache* c = FirstDataCache(); c; c = c->Next())
-    if (c->Type() == kCacheStored) return c;
+    if (c->Type() == kSourceStored) return c;
   return nullptr;
 }
 
@@ -42,12 +42,12 @@ DataCache* FirstStoredCache() {
 
 void Display::RunsFor(InputRec& in, int count) {
   for (DataCache*& run : in.runs) run = nullptr;
-  if (in.type == kStoredInput) {
+  if (in.type == kSourceStored) {
     in.runs[0] = FirstStoredCache();
     return;
   }
   const std::vector<DataSetEntry>& list = DataSetList();
-  if (list.empty() || in.type == kNoInput) return;
+  if (list.empty() || in.type == kSourceNone) return;
   // The chosen runs from the first on, or else the last run.
   std::vector<size_t> rows;
   if (gDataListSelection >= 0 && static_cast<size_t>(gDataListSelection) < list.size()) {
@@ -65,7 +65,7 @@ void Display::SetDefaultInputs() {
   in = InputRec{};
   auto take = [&](int i, bool digital) {
     ChSetupRec& ch = gChSetup[i];
-    in.type = kChannelInput;
+    in.type = kSourceChannel;
     in.channel = &ch;
     in.name[0] = '\0';
     if (ch.sensorID && derivedInputs) {
@@ -85,9 +85,9 @@ void Display::SetDefaultInputs() {
         take(i, true);
         break;
       }
-  if (in.type == kNoInput && derivedInputs) {
-    if (gKeyboardSampling) in.type = kKeyboardInput;
-    else if (AnyStoredCache()) in.type = kStoredInput;
+  if (in.type == kSourceNone && derivedInputs) {
+    if (gKeyboardSampling) in.type = kSourceKeyboard;
+    else if (AnyStoredCache()) in.type = kSourceStored;
   }
   inputs[1] = InputRec{};
   if (showsRuns) RunsFor(in, 1);
@@ -96,15 +96,15 @@ void Display::SetDefaultInputs() {
 Boolean Display::InputChanged(InputRec* in) {
   if (!in) return FALSE;
   InputRec before = *in;
-  bool toRaw = (in->type == kCalculationInput && !CalculatorIsDefined(in->name)) ||
-               (in->type == kStoredInput && !in->runs[0]) ||
-               (in->type == kKeyboardInput && !gKeyboardSampling);
+  bool toRaw = (in->type == kSourceCalculation && !CalculatorIsDefined(in->name)) ||
+               (in->type == kSourceStored && !in->runs[0]) ||
+               (in->type == kSourceKeyboard && !gKeyboardSampling);
   if (toRaw) {
     *in = InputRec{};
     in->ownerItem = before.ownerItem;
-    in->type = kChannelInput;
+    in->type = kSourceChannel;
     in->channel = &gChSetup[kFirstAnalogRecord];
-  } else if (in->type == kChannelInput && in->channel && in->name[0]) {
+  } else if (in->type == kSourceChannel && in->channel && in->name[0]) {
     const ChSetupRec& ch = *in->channel;
     if (!(ch.plugIconID && ch.sensorID && CalcIndex(*in) >= 0)) {
       in->name[0] = '\0';
@@ -123,20 +123,20 @@ Boolean Display::InputChanged(InputRec* in) {
 
 std::string Display::InputUnits(const InputRec& in) const {
   switch (in.type) {
-    case kChannelInput: {
+    case kSourceChannel: {
       if (!in.channel) return {};
       if (!in.name[0]) return in.channel->channelIndex == 8 ? LoadResourceString(kMsgCurrentInput) : in.channel->channelKind == kAnalogChannel ? LoadResourceString(kMsgVolts) : std::string();
       if (SameName(in.name, in.channel->measurementName)) return in.channel->units;
       const CalcRec* c = FindChannelCalc(in.channel, in.name);
       return c ? c->units : std::string();
     }
-    case kCalculationInput: {
+    case kSourceCalculation: {
       const CalcRec* c = FindCalculation(in.name);
       return c ? c->units : std::string();
     }
-    case kStoredInput:
+    case kSourceStored:
       return in.runs[0] ? in.runs[0]->Units() : std::string();
-    case kKeyboardInput:
+    case kSourceKeyboard:
       return gKeyboardUnits;
     default:
       return {};
@@ -145,27 +145,27 @@ std::string Display::InputUnits(const InputRec& in) const {
 
 int Display::InputTypeIcon(const InputRec& in, bool isX) const {
   switch (in.type) {
-    case kChannelInput: {
+    case kSourceChannel: {
       if (!in.channel) return 0;
       int icon = in.channel->channelIcon;
       if (!icon && gSignalInterface) icon = gSignalInterface->GetIconID(static_cast<uint8_t>(in.channel->channelIndex));
       return icon;
     }
-    case kCalculationInput: return 259;
-    case kStoredInput: return 411;
-    case kKeyboardInput: return 408;
+    case kSourceCalculation: return 259;
+    case kSourceStored: return 411;
+    case kSourceKeyboard: return 408;
     default: return isX ? 409 : 410;
   }
 }
 
 int Display::InputSensorIcon(const InputRec& in) const {
-  return derivedInputs && in.type == kChannelInput && in.channel && in.channel->sensorID ? in.channel->sensorIcon : 0;
+  return derivedInputs && in.type == kSourceChannel && in.channel && in.channel->sensorID ? in.channel->sensorIcon : 0;
 }
 
 std::string Display::InputLabel(const InputRec& in, bool longForm) const {
   auto withUnits = [&](const std::string& name) { return name + " (" + InputUnits(in) + ")"; };
   switch (in.type) {
-    case kChannelInput: {
+    case kSourceChannel: {
       if (!in.channel) return {};
       if (!in.name[0]) {
         int i = in.channel->channelIndex;
@@ -175,16 +175,16 @@ std::string Display::InputLabel(const InputRec& in, bool longForm) const {
       const CalcRec* c = FindChannelCalc(in.channel, in.name);
       return c ? withUnits(longForm ? c->longName : c->shortName) : withUnits(in.name);
     }
-    case kCalculationInput: {
+    case kSourceCalculation: {
       const CalcRec* c = FindCalculation(in.name);
       return withUnits(c && longForm && c->longName[0] ? c->longName : in.name);
     }
-    case kStoredInput: {
+    case kSourceStored: {
       const DataCache* c = in.runs[0];
       if (!c) return {};
       return withUnits(c->LongName()[0] ? c->LongName() : c->DataSetName());
     }
-    case kKeyboardInput:
+    case kSourceKeyboard:
       return withUnits(gKeyboardName);
     default:
       return {};
@@ -196,17 +196,17 @@ void Display::SaveInputs() {
     for (const DataCache* r : in.runs)
       if (r) WriteDocRecord(tag, r->DataSetName());
   };
-  for (int16_t i = 0; i < kDisplayInputs - 1 && inputs[i].type != kNoInput; ++i) {
+  for (int16_t i = 0; i < kDisplayInputs - 1 && inputs[i].type != kSourceNone; ++i) {
     const InputRec& in = inputs[i];
     WriteDocRecord(kTagInputIndex, i);
     WriteDocRecord(kTagInputType, in.type);
-    if (in.type == kChannelInput) WriteDocRecord(kTagInputChannel, in.channel->channelIndex);
+    if (in.type == kSourceChannel) WriteDocRecord(kTagInputChannel, in.channel->channelIndex);
     if (in.name[0]) WriteDocRecord(kTagInputName, in.name);
     runs(in, 0x90B);
   }
-  if (xInput.type != kNoInput) {
+  if (xInput.type != kSourceNone) {
     WriteDocRecord(kTagXType, xInput.type);
-    if (xInput.type == kChannelInput) WriteDocRecord(kTagXChannel, xInput.channel->channelIndex);
+    if (xInput.type == kSourceChannel) WriteDocRecord(kTagXChannel, xInput.channel->channelIndex);
     if (xInput.name[0]) WriteDocRecord(kTagXName, xInput.name);
     runs(xInput, 0x910);
   }
@@ -216,15 +216,15 @@ void Display::SaveInputs() {
 // it never takes, or a channel input without its channel.
 void Display::CheckInputs() {
   auto check = [](InputRec& in) {
-    if (in.type < kNoInput || in.type > kKeyboardInput) in.type = kNoInput;
-    if (in.type == kChannelInput && !in.channel) in.type = kNoInput;
+    if (in.type < kSourceNone || in.type > kSourceKeyboard) in.type = kSourceNone;
+    if (in.type == kSourceChannel && !in.channel) in.type = kSourceNone;
   };
   bool ended = false;
   for (int i = 0; i < kDisplayInputs; ++i) {
     check(inputs[i]);
     // The list ends at its first empty input.
     if (ended) inputs[i] = InputRec{};
-    ended = ended || inputs[i].type == kNoInput;
+    ended = ended || inputs[i].type == kSourceNone;
   }
   check(xInput);
 }
@@ -233,11 +233,11 @@ void Display::OpenInputs(uint16_t tag, const std::string& text) {
   auto channel = [&](InputRec& in) {
     int16_t i = GetDocShort(text);
     in.channel = i >= 0 && i < kNumChannelRecords ? &gChSetup[i] : nullptr;
-    if (!in.channel) in.type = kNoInput;
+    if (!in.channel) in.type = kSourceNone;
   };
   auto name = [&](InputRec& in) {
     CopyCString(in.name, text.c_str());
-    if (in.type == kChannelInput && in.channel && CalcIndex(in) < 0) ErrorAlert(kDlgAlertDocument, kMsgMissingCalculation);
+    if (in.type == kSourceChannel && in.channel && CalcIndex(in) < 0) ErrorAlert(kDlgAlertDocument, kMsgMissingCalculation);
   };
   switch (tag) {
     case kTagInputIndex: {
@@ -246,8 +246,8 @@ void Display::OpenInputs(uint16_t tag, const std::string& text) {
       reading_ = i >= 0 && i < kDisplayInputs - 1 ? &inputs[i] : nullptr;
       if (reading_) {
         *reading_ = InputRec{};
-        reading_->type = kChannelInput;
-        inputs[std::min(i + 1, kDisplayInputs - 1)].type = kNoInput;
+        reading_->type = kSourceChannel;
+        inputs[std::min(i + 1, kDisplayInputs - 1)].type = kSourceNone;
       }
       readingRun_ = 0;
       break;
@@ -257,7 +257,7 @@ void Display::OpenInputs(uint16_t tag, const std::string& text) {
     case kTagXChannel:
       reading_ = &xInput;
       xInput = InputRec{};
-      xInput.type = kChannelInput;
+      xInput.type = kSourceChannel;
       readingRun_ = 0;
       channel(xInput);
       break;
@@ -293,14 +293,14 @@ void Display::OpenInputs(uint16_t tag, const std::string& text) {
 DropOffer OfferForDrop(int16_t inputType, int channelIndex) {
   DropOffer offer;
   InputRec& in = offer.base;
-  if (inputType == kKeyboardInput) {
-    in.type = kKeyboardInput;
+  if (inputType == kSourceKeyboard) {
+    in.type = kSourceKeyboard;
     offer.inputs.push_back(in);
     return offer;
   }
   if (channelIndex < 0 || channelIndex >= kNumChannelRecords) return offer;
   ChSetupRec* ch = &gChSetup[channelIndex];
-  in.type = kChannelInput;
+  in.type = kSourceChannel;
   if (ch->channelKind == kDigitalChannel) {
     // A further channel of a sensor leads back to the channel carrying it.
     int primary = channelIndex;

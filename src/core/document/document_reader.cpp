@@ -123,7 +123,7 @@ bool ReadCaches() {
     if (tag == kTagCaches) {
       name = text;
     } else if (tag == kTagCacheCount) {
-      last = ReadCache(kCacheStored, name, GetDocLong(text));
+      last = ReadCache(kSourceStored, name, GetDocLong(text));
       if (!last) return false;
     } else if (tag == kTagCacheLongName && last) {
       last->SetLongName(text.c_str());
@@ -147,7 +147,7 @@ bool ReadKeyboard() {
       case kTagKeyboardCount: {
         long count = older >= 0 ? older : GetDocLong(text);
         older = -1;
-        if (!ReadCache(kCacheKeyboard, name, count)) return false;
+        if (!ReadCache(kSourceKeyboard, name, count)) return false;
         break;
       }
       default: break;

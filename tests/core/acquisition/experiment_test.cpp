@@ -49,7 +49,7 @@ TEST_F(Decoding, AnalogValuesCalibratedAndTimed) {
   EXPECT_TRUE(volts->calibrated);
   EXPECT_FALSE(raw->calibrated);
   char name[32] = "Voltaje", run[255] = "Pasada #1";
-  volts->cache = new DataCache(kCacheChannel, &gChSetup[4], name, run, 100);
+  volts->cache = new DataCache(kSourceChannel, &gChSetup[4], name, run, 100);
   volts->cache->BeginDataAccess();
   // Two samples: A = 1 V, B = 32767 counts at gain 10 (1 V at the input).
   std::vector<uint8_t> stream = {0x10, 0x0C, 0xCC, 0x7F, 0xFF, 0x11, 0x19, 0x99, 0x7F, 0xFF};

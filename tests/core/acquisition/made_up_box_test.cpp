@@ -209,7 +209,7 @@ TEST_F(MadeUpBox, RecordsFromEndToEndThroughTheTableAndTheSharedPieces) {
       ASSERT_NEAR(live[k].y, VoltsToValue(r, CountsToVolts(r, FinchSimulator::Raw(channels[i], k))), 1e-5) << k;
     }
     // Rebuilt from the run's file, the same values.
-    ASSERT_EQ(LoadDataCache(kCacheChannel, &gChSetup[4 + channels[i]], cache->Name(), "Pasada #1", cache), cache);
+    ASSERT_EQ(LoadDataCache(kSourceChannel, &gChSetup[4 + channels[i]], cache->Name(), "Pasada #1", cache), cache);
     std::vector<DataValue> replayed = Values(cache);
     ASSERT_EQ(replayed.size(), live.size());
     for (size_t k = 0; k < live.size(); ++k) ASSERT_EQ(replayed[k].y, live[k].y) << k;

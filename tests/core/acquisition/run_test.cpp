@@ -84,8 +84,8 @@ TEST_F(Runs, ARecordedRunKeepsEveryValueAndReplaysTheSame) {
     }
     // Asked again, the run's cache is the one in memory; rebuilt from the
     // file, it holds the same values.
-    EXPECT_EQ(LoadDataCache(kCacheChannel, &gChSetup[4 + ch], cache->Name(), "Pasada #1"), cache);
-    ASSERT_EQ(LoadDataCache(kCacheChannel, &gChSetup[4 + ch], cache->Name(), "Pasada #1", cache), cache);
+    EXPECT_EQ(LoadDataCache(kSourceChannel, &gChSetup[4 + ch], cache->Name(), "Pasada #1"), cache);
+    ASSERT_EQ(LoadDataCache(kSourceChannel, &gChSetup[4 + ch], cache->Name(), "Pasada #1", cache), cache);
     std::vector<DataValue> replayed = Values(cache);
     ASSERT_EQ(replayed.size(), live.size());
     for (size_t k = 0; k < live.size(); ++k) {
@@ -94,7 +94,7 @@ TEST_F(Runs, ARecordedRunKeepsEveryValueAndReplaysTheSame) {
     }
   }
   // A measurement nobody displayed is rebuilt from the file on demand.
-  DataCache* raw = LoadDataCache(kCacheChannel, &gChSetup[4], "", "Pasada #1");
+  DataCache* raw = LoadDataCache(kSourceChannel, &gChSetup[4], "", "Pasada #1");
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->NumValues(), samples);
   EXPECT_EQ(table->cleanups, 1);
@@ -220,7 +220,7 @@ TEST_F(Runs, KeyboardValuesOutliveFailedStartsAndAFailedReplace) {
   auto keyboardCaches = [] {
     std::vector<DataCache*> out;
     for (DataCache* c = FirstDataCache(); c; c = c->Next())
-      if (c->Type() == kCacheKeyboard) out.push_back(c);
+      if (c->Type() == kSourceKeyboard) out.push_back(c);
     return out;
   };
   auto caches = [] {
@@ -276,7 +276,7 @@ TEST_F(Runs, ChosenStoredDataStaysChosenWhenARunIsAdded) {
   Connect(ThreeSignals());
   Table();
   char name[32] = "v", set[255] = "Importado";
-  ASSERT_NE(new DataCache(kCacheStored, nullptr, name, set, 100), nullptr);
+  ASSERT_NE(new DataCache(kSourceStored, nullptr, name, set, 100), nullptr);
   SetDataListSelection({0});
   StartExperiment(kRecord);
   Cycle(5);
@@ -713,7 +713,7 @@ TEST_F(Runs, ABadRecordEndsTheRunWithWhatCameBeforeIt) {
   EXPECT_LE(data->UsedBytes(), good);
   // The stored run replays without the alert coming back.
   alerts.shown.clear();
-  EXPECT_TRUE(LoadDataCache(kCacheChannel, &gChSetup[4], "", "Pasada #1"));
+  EXPECT_TRUE(LoadDataCache(kSourceChannel, &gChSetup[4], "", "Pasada #1"));
   EXPECT_TRUE(alerts.shown.empty());
 }
 
@@ -742,8 +742,8 @@ TEST_F(Runs, InputAndDisplayLinkLimits) {
   Experiment e(s);
   TestDisplay* displays[6];
   for (auto*& d : displays) d = new TestDisplay;
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(e.AddInput(kInputChannel, &gChSetup[4], "", displays[i], nullptr, nullptr));
-  EXPECT_EQ(e.AddInput(kInputChannel, &gChSetup[4], "", displays[5], nullptr, nullptr), nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(e.AddInput(kSourceChannel, &gChSetup[4], "", displays[i], nullptr, nullptr));
+  EXPECT_EQ(e.AddInput(kSourceChannel, &gChSetup[4], "", displays[5], nullptr, nullptr), nullptr);
   EXPECT_EQ(alerts.shown.back().params[0], LoadResourceString(kMsgTooManyInputUsers));
   EXPECT_EQ(e.CachedInputs(), 1);  // one input, one cache, however many displays keep it
   for (int i = 1; i < kMaxInputs; ++i)
@@ -758,7 +758,7 @@ TEST_F(Runs, FormulasGiveTheSameValuesLiveAndReplayed) {
   ASSERT_TRUE(PlugSensor(5, 147, 2));  // an EKG sensor on B: "2 # alisar"
   Calculations() = {CalcRec{"dobleA", "", "", "%A*2+1"}};
   auto* graph = new TestDisplay;
-  graph->Inputs()[0].type = kCalculationInput;
+  graph->Inputs()[0].type = kSourceCalculation;
   std::strcpy(graph->Inputs()[0].name, "dobleA");
   graph->SetInput(1, &gChSetup[5], "EKG");
   StartExperiment(kRecord);
@@ -787,7 +787,7 @@ TEST_F(Runs, FormulasGiveTheSameValuesLiveAndReplayed) {
   // The formula changes: its cache is rebuilt from the run with the new one.
   std::strcpy(Calculations()[0].expression, "%A*3");
   DataCache* cache = graph->Inputs()[0].runs[0];
-  ReloadCalcCaches(kCacheCalculation, nullptr, "dobleA");
+  ReloadCalcCaches(kSourceCalculation, nullptr, "dobleA");
   std::vector<DataValue> changed = Values(cache);
   ASSERT_GE(changed.size(), 35u);
   for (size_t k = 0; k < changed.size(); ++k) ASSERT_NEAR(changed[k].y, 3 * Expected(0, k), 1e-5) << k;
@@ -799,7 +799,7 @@ TEST_F(Runs, AFormulaThatUsesItselfIsRefused) {
   Calculations() = {CalcRec{"ida", "", "", "vuelta*2"}, CalcRec{"vuelta", "", "", "ida+1"}};
   SampleState s;
   Experiment e(s);
-  EXPECT_EQ(e.AddInput(kInputCalculation, nullptr, "ida", nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(e.AddInput(kSourceCalculation, nullptr, "ida", nullptr, nullptr, nullptr), nullptr);
   ASSERT_EQ(alerts.shown.size(), 1u);  // not once more for each formula it sat in
   EXPECT_EQ(alerts.shown[0].params[0], LoadResourceString(kMsgCalcRefersToItself));
   Calculations().clear();
@@ -818,7 +818,7 @@ TEST_F(Runs, CalculationsNamingCalculationsCompileDeep) {
   }
   SampleState s;
   Experiment e(s);
-  ASSERT_NE(e.AddInput(kInputCalculation, nullptr, "c12", nullptr, nullptr, nullptr), nullptr);
+  ASSERT_NE(e.AddInput(kSourceCalculation, nullptr, "c12", nullptr, nullptr, nullptr), nullptr);
   EXPECT_TRUE(alerts.shown.empty());
   EXPECT_EQ(e.Inputs().size(), 13u);  // channel A, then c1 to c12 in dependency order
   EXPECT_STREQ(e.Inputs().back().name, "c12");

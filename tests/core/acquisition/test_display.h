@@ -17,7 +17,7 @@ class TestDisplay : public Display {
   };
   explicit TestDisplay(bool keepsRuns = true) { showsRuns = keepsRuns ? TRUE : FALSE; }
   void SetInput(int i, ChSetupRec* channel, const char* name) {
-    inputs[i].type = kChannelInput;
+    inputs[i].type = kSourceChannel;
     inputs[i].channel = channel;
     std::snprintf(inputs[i].name, sizeof inputs[i].name, "%s", name);
   }

@@ -84,7 +84,7 @@ class Evaluation : public ::testing::Test {
     Calculations() = {CalcRec{"x", "", "", "%A*2"}, CalcRec{"c", "", "", ""}};
     std::snprintf(Calculations()[1].expression, kCalcExpression, "%s", Utf8ToCp1252(infix)->c_str());
     Experiment run(State());
-    ExpInput* c = run.AddInput(kInputCalculation, nullptr, "c", nullptr, nullptr, nullptr);
+    ExpInput* c = run.AddInput(kSourceCalculation, nullptr, "c", nullptr, nullptr, nullptr);
     Result r;
     if (!c) return r;
     std::vector<uint8_t> stream = Stream(samples);
@@ -213,7 +213,7 @@ TEST_F(Evaluation, ThePeriodOfARepeatingSignal) {
   std::snprintf(Calculations()[0].expression, kCalcExpression, "%s",
                 Utf8ToCp1252("período(2,50,2,50,%A)")->c_str());
   Experiment run(st);
-  ExpInput* p = run.AddInput(kInputCalculation, nullptr, "p", nullptr, nullptr, nullptr);
+  ExpInput* p = run.AddInput(kSourceCalculation, nullptr, "p", nullptr, nullptr, nullptr);
   ASSERT_TRUE(p);
   std::vector<uint8_t> stream;
   for (int k = 0; k < 200; ++k) {
@@ -255,7 +255,7 @@ TEST_F(Evaluation, PeriodThresholdsFollowTheirOwnLevels) {
     Calculations() = {CalcRec{"p", "", "", ""}};
     std::snprintf(Calculations()[0].expression, kCalcExpression, "%s", Utf8ToCp1252(c.formula)->c_str());
     Experiment run(st);
-    ExpInput* p = run.AddInput(kInputCalculation, nullptr, "p", nullptr, nullptr, nullptr);
+    ExpInput* p = run.AddInput(kSourceCalculation, nullptr, "p", nullptr, nullptr, nullptr);
     ASSERT_TRUE(p) << c.formula;
     size_t used = 0;
     run.ProcessRecords(stream.data(), stream.size(), used, false);
@@ -271,7 +271,7 @@ TEST_F(Evaluation, InputsAtDifferentTimesAreInterpolated) {
   // A slope over two samples stands between them.
   Calculations() = {CalcRec{"d", "", "", "derivada(2,%A)"}, CalcRec{"c", "", "", "d+%B"}};
   Experiment run(State());
-  ExpInput* c = run.AddInput(kInputCalculation, nullptr, "c", nullptr, nullptr, nullptr);
+  ExpInput* c = run.AddInput(kSourceCalculation, nullptr, "c", nullptr, nullptr, nullptr);
   ASSERT_TRUE(c);
   std::vector<uint8_t> stream = Stream(kSamples);
   size_t used = 0;
@@ -289,7 +289,7 @@ TEST_F(Evaluation, InputsAtDifferentTimesAreInterpolated) {
 TEST(Interpolation, KeepsTheDigitsOfValuesFarApartInSize) {
   ResetSetupGlobals();
   ExpInput I, X, c;
-  I.type = X.type = kInputChannel;
+  I.type = X.type = kSourceChannel;
   const uint32_t n = 7;
   // I: one value at 0.75 s, fresh for this event; its value is 0.
   I.NewValue(0.75, 0.0, n, 0x10);

@@ -34,7 +34,7 @@ std::vector<std::pair<uint32_t, double>> Feed(ExpInput& in, const std::vector<Ev
 
 ExpInput Measurement(ChSetupRec& channel, int16_t type, std::vector<uint8_t> steps) {
   ExpInput in;
-  in.type = kInputTiming;
+  in.type = kSourceTiming;
   in.channel = &channel;
   in.timingType = type;
   in.stepCount = static_cast<int16_t>(steps.size());

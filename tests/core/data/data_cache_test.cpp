@@ -33,16 +33,16 @@ class Caches : public ::testing::Test {
 };
 
 TEST_F(Caches, ThePoolHoldsThirtyTwo) {
-  for (int i = 0; i < kCachePoolSize; ++i) ASSERT_NE(Make(kCacheDisplay), nullptr) << i;
-  EXPECT_EQ(Make(kCacheDisplay), nullptr);
+  for (int i = 0; i < kCachePoolSize; ++i) ASSERT_NE(Make(kSourceDisplay), nullptr) << i;
+  EXPECT_EQ(Make(kSourceDisplay), nullptr);
   ASSERT_EQ(alerts.shown.size(), 1u);
   EXPECT_EQ(alerts.shown[0].templateId, 212);
   delete FirstDataCache();  // a freed slot is used again
-  EXPECT_NE(Make(kCacheDisplay), nullptr);
+  EXPECT_NE(Make(kSourceDisplay), nullptr);
 }
 
 TEST_F(Caches, WritingReadingAndPositioning) {
-  DataCache* c = Make(kCacheChannel, "Pasada #1", 5);
+  DataCache* c = Make(kSourceChannel, "Pasada #1", 5);
   c->BeginDataAccess();
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(c->Write(i, i * 10));
   EXPECT_FALSE(c->Write(9, 9));  // full
@@ -74,24 +74,24 @@ TEST_F(Caches, WritingReadingAndPositioning) {
 }
 
 TEST_F(Caches, ResizeCompactAndMemoryLimits) {
-  DataCache* c = Make(kCacheChannel, "Pasada #1", 10);
+  DataCache* c = Make(kSourceChannel, "Pasada #1", 10);
   c->BeginDataAccess();
   for (int i = 0; i < 8; ++i) c->Write(i, i);
   ASSERT_EQ(c->Resize(5), 0);
   EXPECT_EQ(c->NumValues(), 5);  // cut
   c->Compact();
   EXPECT_EQ(c->Capacity(), 5);
-  DataCache* all = Make(kCacheChannel, "Pasada #2", -1);
+  DataCache* all = Make(kSourceChannel, "Pasada #2", -1);
   EXPECT_EQ(all->Capacity(), static_cast<long>(kMaxBlockBytes / sizeof(DataValue)));  // 100000 values
   SetLargestFreeBlock(100000);
-  DataCache* tooBig = Make(kCacheChannel, "Pasada #3", 10000);  // 80000 > 36000 bytes
+  DataCache* tooBig = Make(kSourceChannel, "Pasada #3", 10000);  // 80000 > 36000 bytes
   EXPECT_EQ(tooBig->Exception(), -1);
   delete tooBig;
 }
 
 TEST_F(Caches, CoincidentValues) {
-  DataCache* c = Make(kCacheChannel);
-  DataCache* other = Make(kCacheChannel);
+  DataCache* c = Make(kSourceChannel);
+  DataCache* other = Make(kSourceChannel);
   c->BeginDataAccess();
   for (float t : {0.0f, 1.0f, 2.0f, 4.0f}) c->Write(t, t * t);
   const struct { float t; bool found; float value; } cases[] = {
@@ -111,7 +111,7 @@ TEST_F(Caches, CoincidentValues) {
   EXPECT_EQ(v, 42);
   // Values far apart in size: 3 at 0 s and 2^-24 at 1 s, read at 0.75 s, is
   // 0.75 + 0.75 * 2^-24, whose nearest 32-bit value is the one above 0.75.
-  DataCache* wide = Make(kCacheChannel);
+  DataCache* wide = Make(kSourceChannel);
   wide->BeginDataAccess();
   wide->Write(0.0f, 3.0f);
   wide->Write(1.0f, std::ldexp(1.0f, -24));
@@ -121,9 +121,9 @@ TEST_F(Caches, CoincidentValues) {
 }
 
 TEST_F(Caches, NamesMatchingAndRunColours) {
-  DataCache* a = Make(kCacheStored, "Datos");
-  DataCache* b = Make(kCacheStored, "Datos");
-  DataCache* c = Make(kCacheStored, "Datos");
+  DataCache* a = Make(kSourceStored, "Datos");
+  DataCache* b = Make(kSourceStored, "Datos");
+  DataCache* c = Make(kSourceStored, "Datos");
   EXPECT_STREQ(a->DataSetName(), "Datos");
   EXPECT_STREQ(b->DataSetName(), "Datos2");
   EXPECT_STREQ(c->DataSetName(), "Datos3");
@@ -137,14 +137,14 @@ TEST_F(Caches, NamesMatchingAndRunColours) {
   ChSetupRec channelA;
   channelA.channelIndex = 4;
   char v[32] = "Voltaje", run[255] = "Pasada #1";
-  DataCache* m = new DataCache(kCacheChannel, &channelA, v, run, 10);
-  EXPECT_TRUE(m->Match(kCacheChannel, &channelA, "Voltaje", "Pasada #1"));
-  EXPECT_FALSE(m->Match(kCacheChannel, &channelA, "Voltaje", "Pasada #2"));
+  DataCache* m = new DataCache(kSourceChannel, &channelA, v, run, 10);
+  EXPECT_TRUE(m->Match(kSourceChannel, &channelA, "Voltaje", "Pasada #1"));
+  EXPECT_FALSE(m->Match(kSourceChannel, &channelA, "Voltaje", "Pasada #2"));
   ChSetupRec channelB;
   channelB.channelIndex = 5;
-  EXPECT_FALSE(m->Match(kCacheChannel, &channelB, "Voltaje"));
+  EXPECT_FALSE(m->Match(kSourceChannel, &channelB, "Voltaje"));
   EXPECT_TRUE(m->Match("Pasada #1"));
-  EXPECT_FALSE(a->Match(kCacheStored, nullptr, "v"));  // stored data never matches that way
+  EXPECT_FALSE(a->Match(kSourceStored, nullptr, "v"));  // stored data never matches that way
 
   const std::pair<int16_t, int16_t> colours[] = {{0, 0}, {1, 1}, {10, 10}, {11, 1}, {20, 1}, {23, 3}};
   for (auto [runNumber, index] : colours) EXPECT_EQ(ComputeColorIndex(runNumber), index) << runNumber;

@@ -39,38 +39,38 @@ class DropOfferTest : public ::testing::Test {
 };
 
 TEST_F(DropOfferTest, NothingToChooseGivesTheInputsThemselves) {
-  DropOffer keyboard = OfferForDrop(kKeyboardInput, -1);
+  DropOffer keyboard = OfferForDrop(kSourceKeyboard, -1);
   ASSERT_EQ(keyboard.inputs.size(), 1u);
-  EXPECT_EQ(keyboard.inputs[0].type, kKeyboardInput);
-  EXPECT_TRUE(OfferForDrop(kChannelInput, 9).inputs.empty());  // no such channel
-  EXPECT_TRUE(OfferForDrop(kChannelInput, -1).inputs.empty());
+  EXPECT_EQ(keyboard.inputs[0].type, kSourceKeyboard);
+  EXPECT_TRUE(OfferForDrop(kSourceChannel, 9).inputs.empty());  // no such channel
+  EXPECT_TRUE(OfferForDrop(kSourceChannel, -1).inputs.empty());
 
-  DropOffer empty = OfferForDrop(kChannelInput, 5);  // nothing plugged on B
+  DropOffer empty = OfferForDrop(kSourceChannel, 5);  // nothing plugged on B
   ASSERT_EQ(empty.inputs.size(), 1u);
   EXPECT_EQ(empty.inputs[0].channel, &gChSetup[5]);
   EXPECT_STREQ(empty.inputs[0].name, "");
 
-  DropOffer voltage = OfferForDrop(kChannelInput, 4);  // one measure, named
+  DropOffer voltage = OfferForDrop(kSourceChannel, 4);  // one measure, named
   ASSERT_EQ(voltage.inputs.size(), 1u);
   EXPECT_TRUE(voltage.measures.empty());
   EXPECT_STREQ(voltage.inputs[0].name, "Voltaje");
 
   gChSetup[0].calcs.resize(1);  // a digital sensor with one calculation
-  DropOffer one = OfferForDrop(kChannelInput, 0);
+  DropOffer one = OfferForDrop(kSourceChannel, 0);
   ASSERT_EQ(one.inputs.size(), 1u);
   EXPECT_STREQ(one.inputs[0].name, "vGate");
 }
 
 TEST_F(DropOfferTest, SeveralMeasuresAreOfferedAndPicked) {
   gChSetup[4].calcs = {Calc("dV", "Derivada", "V/s")};
-  DropOffer analog = OfferForDrop(kChannelInput, 4);
+  DropOffer analog = OfferForDrop(kSourceChannel, 4);
   EXPECT_TRUE(analog.inputs.empty());
   ASSERT_EQ(analog.measures.size(), 2u);  // the calibrated measure first
   EXPECT_EQ(analog.measures[0].label, "Voltaje (V)");
   EXPECT_EQ(analog.measures[1].label, "Derivada, dV (V/s)");
 
   // The second channel of the gate leads back to the one carrying the sensor.
-  DropOffer gate = OfferForDrop(kChannelInput, 1);
+  DropOffer gate = OfferForDrop(kSourceChannel, 1);
   EXPECT_EQ(gate.base.channel, &gChSetup[0]);
   ASSERT_EQ(gate.measures.size(), 2u);
   EXPECT_EQ(gate.measures[0].label, "Velocidad, vGate (m/s)");
@@ -79,7 +79,7 @@ TEST_F(DropOfferTest, SeveralMeasuresAreOfferedAndPicked) {
   EXPECT_STREQ(picked[0].name, "tGate");
   EXPECT_STREQ(picked[1].name, "vGate");
   EXPECT_EQ(picked[0].channel, &gChSetup[0]);
-  EXPECT_EQ(picked[0].type, kChannelInput);
+  EXPECT_EQ(picked[0].type, kSourceChannel);
 
   std::vector<int> many(20, 0);
   EXPECT_EQ(gate.Chosen(many).size(), size_t{kDisplayInputs - 1});  // as many as a display takes

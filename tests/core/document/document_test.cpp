@@ -50,7 +50,7 @@ class Documents : public RunWithBox {
   }
   // The values of channel `ch`'s measurement in run `name`, rebuilt from its file.
   std::vector<DataValue> Replay(int ch, const char* name) {
-    DataCache* c = LoadDataCache(kCacheChannel, &gChSetup[ch], gChSetup[ch].measurementName, name);
+    DataCache* c = LoadDataCache(kSourceChannel, &gChSetup[ch], gChSetup[ch].measurementName, name);
     return c ? Values(c) : std::vector<DataValue>{};
   }
   // Builds an experiment: sensors on four channels with changed settings,
@@ -90,7 +90,7 @@ class Documents : public RunWithBox {
     ASSERT_EQ(DataSetList().size(), 2u);
     delete table;
     char none[32] = "", set[255] = "Importado";
-    DataCache* stored = new DataCache(kCacheStored, nullptr, none, set, 3);
+    DataCache* stored = new DataCache(kSourceStored, nullptr, none, set, 3);
     ASSERT_TRUE(stored && !stored->Exception());
     stored->SetLongName("Datos importados");
     stored->SetUnits("s");
@@ -676,7 +676,7 @@ TEST_F(Documents, OlderNewerAndForeignRecords) {
   auto keyboardCaches = [] {
     std::vector<DataCache*> out;
     for (DataCache* c = FirstDataCache(); c; c = c->Next())
-      if (c->Type() == kCacheKeyboard) out.push_back(c);
+      if (c->Type() == kSourceKeyboard) out.push_back(c);
     return out;
   };
   const struct Case {
