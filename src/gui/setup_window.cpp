@@ -352,26 +352,26 @@ bool SetupWindow::PointInTargetIcon(Point p, int allowed, Target& hit) const {
   if (allowed & kAllowDigital) {
     for (int i = 0; i < BoxDigitalChannels() && i < kFirstAnalogRecord; ++i)
       if (Inside(chanRect_[i], p)) {
-        hit = {kDigitalChannel, i, chanRect_[i]};
+        hit = {kDigitalChannelTarget, i, chanRect_[i]};
         return true;
       }
     if (!Hidden(kDigitalArea))
       if (int s = SensorUnder(p, true); s >= 0) {
         const ChSetupRec& r = gChSetup[s];
         int last = std::min(s + std::max<int>(r.numChannels, 1) - 1, kFirstAnalogRecord - 1);
-        hit = {kDigitalSensor, s, Rect{chanRect_[s].left, digitalArea_.top, chanRect_[last].right, digitalArea_.bottom}};
+        hit = {kDigitalSensorTarget, s, Rect{chanRect_[s].left, digitalArea_.top, chanRect_[last].right, digitalArea_.bottom}};
         return true;
       }
   }
   if (allowed & kAllowAnalog) {
     for (int i = kFirstAnalogRecord; i <= 6; ++i)
       if (Inside(chanRect_[i], p)) {
-        hit = {kAnalogChannel, i, chanRect_[i]};
+        hit = {kAnalogChannelTarget, i, chanRect_[i]};
         return true;
       }
     if (!Hidden(kAnalogArea))
       if (int s = SensorUnder(p, false); s >= 0) {
-        hit = {kAnalogSensor, s, Rect{chanRect_[s].left, analogArea_.top, chanRect_[s].right, analogArea_.bottom}};
+        hit = {kAnalogSensorTarget, s, Rect{chanRect_[s].left, analogArea_.top, chanRect_[s].right, analogArea_.bottom}};
         return true;
       }
   }

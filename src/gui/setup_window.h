@@ -16,8 +16,8 @@ class SetupWindow : public PanelWindow {
  public:
   SetupWindow();
 
-  enum TargetKind { kNoTarget = 0, kDigitalChannel = 1, kAnalogChannel = 2, kOutputTarget = 3,
-                    kKeyboardTarget = 4, kDigitalSensor = 5, kAnalogSensor = 6 };
+  enum TargetKind { kNoTarget = 0, kDigitalChannelTarget = 1, kAnalogChannelTarget = 2, kOutputTarget = 3,
+                    kKeyboardTarget = 4, kDigitalSensorTarget = 5, kAnalogSensorTarget = 6 };
   enum Allow { kAllowDigital = 1, kAllowAnalog = 2, kAllowOutput = 4, kAllowKeyboard = 8,
                kAllowAll = 15 };
   struct Target {
