@@ -5,9 +5,9 @@
 #include <QTranslator>
 #include <clocale>
 
-#include "gui/main_window.h"
+#include "gui/app/main_window.h"
 #include "document/document.h"
-#include "gui/startup.h"
+#include "gui/app/startup.h"
 
 int main(int argc, char** argv) {
   StartupOptions options;

@@ -7,10 +7,10 @@
 #include <QtTest>
 #include <functional>
 
-#include "gui/custom_controls.h"
-#include "gui/qt_seams.h"
-#include "gui/qt_text.h"
-#include "gui/template_dialog.h"
+#include "gui/framework/custom_controls.h"
+#include "gui/app/qt_seams.h"
+#include "gui/drawing/qt_text.h"
+#include "gui/framework/template_dialog.h"
 #include "gui_test_util.h"
 #include "platform/clock.h"
 #include "shell/alerts.h"

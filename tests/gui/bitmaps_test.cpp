@@ -4,11 +4,11 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "gui/bitmaps.h"
-#include "gui/control_colors.h"
-#include "gui/qt_dc.h"
+#include "gui/drawing/bitmaps.h"
+#include "gui/framework/control_colors.h"
+#include "gui/drawing/qt_dc.h"
 #include "draw/drawing_objects.h"
-#include "gui/template_dialog.h"
+#include "gui/framework/template_dialog.h"
 #include "gui_test_util.h"
 
 class BitmapsTest : public QObject {

@@ -3,9 +3,9 @@
 #include <QtTest>
 
 #include "display_probe.h"
-#include "gui/display_kinds.h"
-#include "gui/main_window.h"
-#include "gui/qt_seams.h"
+#include "gui/displays/display_kinds.h"
+#include "gui/app/main_window.h"
+#include "gui/app/qt_seams.h"
 #include "setup/ch_setup.h"
 #include "setup/sensor_catalogue.h"
 #include "setup/setup_globals.h"

@@ -4,8 +4,8 @@
 #include <QRect>
 
 #include "data/data_cache.h"
-#include "gui/digits_window.h"
-#include "gui/display_window.h"
+#include "gui/displays/digits_window.h"
+#include "gui/displays/display_window.h"
 #include "setup/ch_setup.h"
 #include "shell/text_encoding.h"
 

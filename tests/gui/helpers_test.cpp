@@ -16,10 +16,10 @@
 #include <sstream>
 
 #include "draw/recording_dc.h"
-#include "gui/dialog_helpers.h"
-#include "gui/icons.h"
-#include "gui/list_helpers.h"
-#include "gui/qt_dc.h"
+#include "gui/framework/dialog_helpers.h"
+#include "gui/drawing/icons.h"
+#include "gui/framework/list_helpers.h"
+#include "gui/drawing/qt_dc.h"
 #include "gui_test_util.h"
 #include "draw/drawing_objects.h"
 

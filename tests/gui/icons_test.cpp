@@ -5,7 +5,7 @@
 #include <QSvgRenderer>
 #include <QtTest>
 
-#include "gui/icons.h"
+#include "gui/drawing/icons.h"
 
 class IconsTest : public QObject {
   Q_OBJECT

@@ -10,9 +10,9 @@
 #include <QtTest>
 #include <vector>
 
-#include "gui/icons.h"
-#include "gui/main_window.h"
-#include "gui/qt_seams.h"
+#include "gui/drawing/icons.h"
+#include "gui/app/main_window.h"
+#include "gui/app/qt_seams.h"
 #include "gui_test_util.h"
 #include "shell/app_state.h"
 #include "draw/drawing_objects.h"

@@ -13,12 +13,12 @@
 #include <QtTest>
 #include <vector>
 
-#include "gui/main_window.h"
-#include "gui/outputs.h"
-#include "gui/panel_placement.h"
-#include "gui/panel_window.h"
-#include "gui/qt_seams.h"
-#include "gui/qt_text.h"
+#include "gui/app/main_window.h"
+#include "gui/drawing/outputs.h"
+#include "gui/framework/panel_placement.h"
+#include "gui/framework/panel_window.h"
+#include "gui/app/qt_seams.h"
+#include "gui/drawing/qt_text.h"
 #include "gui_test_util.h"
 #include "shell/app_state.h"
 #include "draw/drawing_objects.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "draw/recording_dc.h"
-#include "gui/icons.h"
-#include "gui/qt_dc.h"
+#include "gui/drawing/icons.h"
+#include "gui/drawing/qt_dc.h"
 
 namespace {
 

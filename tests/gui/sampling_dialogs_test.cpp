@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "drivers/heron.h"
-#include "gui/qt_seams.h"
-#include "gui/sampling_dialogs.h"
+#include "gui/app/qt_seams.h"
+#include "gui/setup/sampling_dialogs.h"
 #include "gui_test_util.h"
 #include "setup/ch_setup.h"
 #include "setup/sensor_catalogue.h"
