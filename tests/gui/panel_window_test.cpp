@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "gui/app/main_window.h"
-#include "gui/drawing/outputs.h"
+#include "gui/framework/outputs.h"
 #include "gui/framework/panel_placement.h"
 #include "gui/framework/panel_window.h"
 #include "gui/app/qt_seams.h"

@@ -119,6 +119,7 @@ bool AcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
 
 MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
   gPatriarch = this;
+  SetPanelHost(this);
   setObjectName("Document Window");
   setWindowTitle(ToQString(LoadResourceString(kMsgProgramName)));  // "Tarnwick"
   workspace_->setBackground(ToQColor(gPanelLightColor));
@@ -165,6 +166,7 @@ MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
 MainWindow::~MainWindow() {
   for (auto it = beforeDestroy.rbegin(); it != beforeDestroy.rend(); ++it) (*it)();
   if (gPatriarch == this) gPatriarch = nullptr;
+  if (GetPanelHost() == this) SetPanelHost(nullptr);
 }
 
 void MainWindow::BuildMenus(const MenuResource& menus) {

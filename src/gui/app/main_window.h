@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "gui/framework/panel_host.h"
 #include "shell/menu_resource.h"
 
 class QAction;
@@ -31,13 +32,13 @@ class AcceleratorFilter : public QObject {
   std::vector<AcceleratorRes> table_;
 };
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public PanelHost {
   Q_OBJECT
  public:
   MainWindow();
   ~MainWindow() override;
 
-  QMdiArea* Workspace() const { return workspace_; }
+  QMdiArea* Workspace() const override { return workspace_; }
 
   // A command becomes available once something handles it; until then its
   // menu item stays disabled and its accelerator does nothing.
@@ -49,7 +50,7 @@ class MainWindow : public QMainWindow {
   void ForgetAction(int id);
   QMenu* Popup(int index) const;
   // Greyed items (Edit commands, displays) are enabled by the windows.
-  void SetCommandEnabled(int id, bool enabled);
+  void SetCommandEnabled(int id, bool enabled) override;
 
   // The File menu's ids: each ends a run in progress before it acts.
   static constexpr int kFirstFileCommand = 12900, kLastFileCommand = 12999;

@@ -28,7 +28,6 @@
 #include "draw/draw_util.h"
 #include "gui/drawing/bitmaps.h"
 #include "gui/drawing/icons.h"
-#include "gui/app/main_window.h"
 #include "gui/drawing/qt_dc.h"
 #include "gui/drawing/qt_text.h"
 #include "platform/clock.h"

@@ -28,7 +28,7 @@
 #include "draw/draw_util.h"
 #include "gui/drawing/bitmaps.h"
 #include "gui/drawing/icons.h"
-#include "gui/app/main_window.h"
+#include "gui/framework/panel_host.h"
 #include "gui/drawing/qt_dc.h"
 #include "gui/drawing/qt_text.h"
 #include "platform/clock.h"
@@ -105,7 +105,7 @@ int ButtonNumber(Qt::MouseButton b) {
   return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 3 : 0;
 }
 
-QMdiArea* Workspace() { return Patriarch() ? Patriarch()->Workspace() : nullptr; }
+QMdiArea* Workspace() { return GetPanelHost() ? GetPanelHost()->Workspace() : nullptr; }
 
 QPoint gCascade(0, 0);
 
@@ -127,6 +127,13 @@ struct PressWatcher : QObject {
 PressWatcher* gPressWatcher = nullptr;
 
 }  // namespace
+
+namespace {
+PanelHost* gPanelHost = nullptr;
+}  // namespace
+
+PanelHost* GetPanelHost() { return gPanelHost; }
+void SetPanelHost(PanelHost* host) { gPanelHost = host; }
 
 const PanelWindowClass* FindPanelWindowClass(int16_t type) {
   for (const auto& c : kClasses)
@@ -314,7 +321,7 @@ Boolean PanelWindow::Hide() {
 }
 
 void PanelWindow::Activate() {
-  MainWindow* main = Patriarch();
+  PanelHost* main = GetPanelHost();
   if (!main) return;
   for (int id : {kCmdPrintWindow, kCmdExportPicture, kCmdCut, kCmdCopy, kCmdPaste, kCmdClear,
                  kCmdSelectAll}) main->SetCommandEnabled(id, false);

@@ -1,4 +1,4 @@
-#include "gui/drawing/outputs.h"
+#include "gui/framework/outputs.h"
 
 #include <QBuffer>
 #include <QClipboard>
