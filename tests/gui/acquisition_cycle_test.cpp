@@ -17,11 +17,7 @@ class AcquisitionCycleTest : public QObject {
   Q_OBJECT
  private slots:
   void aSlowRunCyclesRarelyAndAFastOneKeepsEverySample() {
-    qputenv("TARNWICK_BOXSIM", TARNWICK_BOXSIM_EXE);
-    StartupOptions options;
-    options.simulateModel = "heron";
-    options.ports << "/dev/tarnwick-no-such-port";
-    auto window = InitApplication(options);
+    auto window = StartWithSimulatedHeron(TARNWICK_BOXSIM_EXE);
     QVERIFY(window);
     QVERIFY(gSignalInterface && gSignalInterface->Connected());
     QVERIFY(PlugSensor(4, 128, 2));

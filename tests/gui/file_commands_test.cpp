@@ -85,10 +85,7 @@ class FileCommandsTest : public QObject {
     fs::remove_all(dir_);
   }
   void init() {
-    StartupOptions options;
-    options.simulateModel = "heron";
-    options.ports << "/dev/tarnwick-no-such-port";
-    window_ = InitApplication(options);
+    window_ = StartWithSimulatedHeron(TARNWICK_BOXSIM_EXE);
     QVERIFY(window_);
     QVERIFY(gSignalInterface && gSignalInterface->Connected());
     QVERIFY(PlugSensor(4, 128, 2));

@@ -1,3 +1,5 @@
+#include "gui/app/main_window.h"
+#include "gui/app/startup.h"
 #include "gui_test_util.h"
 
 #include <QDir>
@@ -30,4 +32,12 @@ QString ItemText(QWidget* dialog, int id) {
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   return {};
+}
+
+std::unique_ptr<MainWindow> StartWithSimulatedHeron(const char* boxsimExe) {
+  qputenv("TARNWICK_BOXSIM", boxsimExe);
+  StartupOptions options;
+  options.simulateModel = "heron";
+  options.ports << "/dev/tarnwick-no-such-port";
+  return InitApplication(options);
 }

@@ -3,6 +3,13 @@
 
 #include <QString>
 #include <QWidget>
+#include <memory>
+
+class MainWindow;
+
+// The program's own start-up with a simulated Heron box (the simulator at
+// `boxsimExe`) first in the port search, as `make run` starts it.
+std::unique_ptr<MainWindow> StartWithSimulatedHeron(const char* boxsimExe);
 
 // The text of a dialog's control `id` (a label or an edit field).
 QString ItemText(QWidget* dialog, int id);

@@ -12,6 +12,7 @@
 #include "data/data_set.h"
 #include "acquisition/run.h"
 #include "drivers/signal_interface.h"
+#include "gui_test_util.h"
 #include "gui/app/main_window.h"
 #include "gui/app/startup.h"
 #include "platform/temp_files.h"
@@ -44,7 +45,6 @@ class ManyRunsTest : public QObject {
   Q_OBJECT
  private slots:
   void eachRunKeepsItsEntryAndDeletingGivesEverythingBack() {
-    qputenv("TARNWICK_BOXSIM", TARNWICK_BOXSIM_EXE);
     QStringList modals;
     QTimer watcher;
     watcher.setInterval(50);
@@ -55,10 +55,7 @@ class ManyRunsTest : public QObject {
       }
     });
     watcher.start();
-    StartupOptions options;
-    options.simulateModel = "heron";
-    options.ports << "/dev/tarnwick-no-such-port";
-    auto window = InitApplication(options);
+    auto window = StartWithSimulatedHeron(TARNWICK_BOXSIM_EXE);
     QVERIFY(window);
     QVERIFY(gSignalInterface && gSignalInterface->Connected());
     QVERIFY(PlugSensor(4, 128, 2));

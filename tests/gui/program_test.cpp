@@ -9,6 +9,7 @@
 #include "data/data_set.h"
 #include "document/document.h"
 #include "drivers/signal_interface.h"
+#include "gui_test_util.h"
 #include "gui/app/main_window.h"
 #include "gui/app/startup.h"
 #include "platform/temp_files.h"
@@ -38,14 +39,10 @@ class ProgramTest : public QObject {
   // A document with two runs recorded over the simulated box, saved by the
   // program's own code.
   void initTestCase() {
-    qputenv("TARNWICK_BOXSIM", TARNWICK_BOXSIM_EXE);
     dir_ = fs::temp_directory_path() / ("tarnwick-program-" + std::to_string(QCoreApplication::applicationPid()));
     fs::create_directories(dir_ / "tmp");
     SetTempDirectory((dir_ / "tmp").string());
-    StartupOptions options;
-    options.simulateModel = "heron";
-    options.ports << "/dev/tarnwick-no-such-port";
-    auto window = InitApplication(options);
+    auto window = StartWithSimulatedHeron(TARNWICK_BOXSIM_EXE);
     QVERIFY(window);
     QVERIFY(gSignalInterface && gSignalInterface->Connected());
     QVERIFY(PlugSensor(4, 128, 2));

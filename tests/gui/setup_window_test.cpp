@@ -353,11 +353,7 @@ class SetupWindowTest : public QObject {
   // As a user does it: the program with its simulated box, the mouse and
   // the keys, then the experiment saved and opened again.
   void aWholeExperimentFromStartUp() {
-    qputenv("TARNWICK_BOXSIM", TARNWICK_BOXSIM_EXE);
-    StartupOptions options;
-    options.simulateModel = "heron";
-    options.ports << "/dev/tarnwick-no-such-port";
-    auto window = InitApplication(options);
+    auto window = StartWithSimulatedHeron(TARNWICK_BOXSIM_EXE);
     QVERIFY(window);
     QVERIFY(gSignalInterface && gSignalInterface->Connected());
     ASSERT_SETUP();

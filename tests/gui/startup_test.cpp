@@ -81,7 +81,6 @@ class StartupTest : public QObject {
   }
 
   void aSimulatedBoxIsFoundAndConnected() {
-    qputenv("TARNWICK_BOXSIM", TARNWICK_BOXSIM_EXE);
     QStringList modals;
     QTimer watcher;
     watcher.setInterval(50);
@@ -92,10 +91,7 @@ class StartupTest : public QObject {
       }
     });
     watcher.start();
-    StartupOptions options;
-    options.simulateModel = "heron";
-    options.ports << "/dev/tarnwick-no-such-port";
-    auto window = InitApplication(options);
+    auto window = StartWithSimulatedHeron(TARNWICK_BOXSIM_EXE);
     QVERIFY(window);
     QVERIFY(modals.isEmpty());  // no alert, no chooser: the box answered
     QVERIFY(gSignalInterface);
@@ -145,11 +141,7 @@ class StartupTest : public QObject {
   // "Cambiar Interface...": the document question first, then the chooser
   // with the box's model; the same model again reconnects it.
   void changingTheInterface() {
-    qputenv("TARNWICK_BOXSIM", TARNWICK_BOXSIM_EXE);
-    StartupOptions options;
-    options.simulateModel = "heron";
-    options.ports << "/dev/tarnwick-no-such-port";
-    auto window = InitApplication(options);
+    auto window = StartWithSimulatedHeron(TARNWICK_BOXSIM_EXE);
     QVERIFY(window);
     SignalInterface* box = gSignalInterface;
     QVERIFY(box && box->Connected());
