@@ -380,7 +380,9 @@ TEST(HeronSimStream, TriggerHoldsTheStreamUntilTheLevelIsCrossed) {
       continue;
     }
     const uint64_t k = uint64_t(c.firesAt);
-    if (k > 0) EXPECT_TRUE(w.TakeAt(k * 10 * kMs - 1).empty()) << c.what;
+    if (k > 0) {
+      EXPECT_TRUE(w.TakeAt(k * 10 * kMs - 1).empty()) << c.what;
+    }
     Bytes got = w.TakeAt(k * 10 * kMs);
     const size_t len = c.analog == 0x11 ? 5 : 3;
     ASSERT_EQ(got.size(), 6 + len) << c.what;

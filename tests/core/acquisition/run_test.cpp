@@ -499,13 +499,21 @@ TEST_F(Runs, ConditionsHoldInRunsWithAndWithoutSamples) {
       i += len;
     }
     EXPECT_EQ(firstKind, c.firstKind);
-    if (c.firstLine != kAny) EXPECT_EQ(firstLine, c.firstLine);
-    if (c.firstStamp != kAny) EXPECT_EQ(firstStamp, c.firstStamp);
+    if (c.firstLine != kAny) {
+      EXPECT_EQ(firstLine, c.firstLine);
+    }
+    if (c.firstStamp != kAny) {
+      EXPECT_EQ(firstStamp, c.firstStamp);
+    }
     EXPECT_GE(samples, c.minSamples);
-    if (!c.samples) EXPECT_EQ(samples, 0);
+    if (!c.samples) {
+      EXPECT_EQ(samples, 0);
+    }
     RemoveSensor(0);
     for (int ch = 4; ch <= 6; ++ch)
-      if (!gChSetup[ch].sensorID) ASSERT_TRUE(PlugSensor(ch, 128, 2));
+      if (!gChSetup[ch].sensorID) {
+        ASSERT_TRUE(PlugSensor(ch, 128, 2));
+      }
     delete gSignalInterface;
     gSignalInterface = nullptr;
     CloseCommPort();
