@@ -31,15 +31,6 @@ int Send(std::initializer_list<uint8_t> bytes) {
   return WriteSerialData(b.data(), static_cast<long>(b.size()));
 }
 
-void PutBE32(std::vector<uint8_t>& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
-}
-
-void PutBE16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v >> 8));
-  b.push_back(static_cast<uint8_t>(v));
-}
-
 int CountBits(uint8_t v) { return CountSetBits(v); }
 
 }  // namespace
@@ -178,11 +169,8 @@ int16_t Heron::Connect() {
 }
 
 int16_t Heron::SendTiming(uint32_t basePeriod, uint32_t multiplier) {
-  std::vector<uint8_t> cmd{kTimingConfigCmd};
-  PutBE32(cmd, basePeriod);
-  PutBE32(cmd, multiplier);
-  PutBE16(cmd, pingPeriod_);
-  cmd.push_back(static_cast<uint8_t>(lastRateFlag_));
+  std::vector<uint8_t> cmd =
+      TimingCommand(basePeriod, multiplier, pingPeriod_, static_cast<uint8_t>(lastRateFlag_));
   if (WriteSerialData(cmd.data(), static_cast<long>(cmd.size())) != 0) return -1;
   lastPeriod_ = basePeriod;
   lastMultiplier_ = multiplier;
@@ -217,10 +205,9 @@ int16_t Heron::StartData(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t
     // The box waits for the level itself.
     int16_t channel = StartChannel();
     uint8_t code = channel > 3 ? static_cast<uint8_t>(StartChanOffset() / 2 + 1)
-                               : static_cast<uint8_t>(channel == 0 ? 4 : channel == 1 ? 5 : 0);
-    uint16_t value = static_cast<uint16_t>(StartValue());
-    Send({kTriggerCmd, code, static_cast<uint8_t>(StartSlope()), static_cast<uint8_t>(value >> 8),
-          static_cast<uint8_t>(value)});
+                               : DigitalTriggerCode(channel);
+    std::vector<uint8_t> cmd = TriggerCommand(code, static_cast<uint8_t>(StartSlope()), StartValue());
+    WriteSerialData(cmd.data(), static_cast<long>(cmd.size()));
     SetCondStarted();
   } else {
     SetStartCurCondition();
@@ -341,8 +328,9 @@ int16_t Heron::ReadOneAnalog(uint8_t channelBits, int gain, double* volts) {
   TickSleep(30);
   uint8_t reply[16];
   long n = 16;
-  if (ReadSerialAvailable(reply, n) != 0 || n < 3 || (reply[0] & 0xF0) != kRecSample) return -1;
-  int16_t raw = static_cast<int16_t>((reply[1] << 8) | reply[2]);
+  int16_t raw = 0;
+  if (ReadSerialAvailable(reply, n) != 0 || !ParseSingleReading(reply, static_cast<size_t>(n), raw))
+    return -1;
   *volts = raw * (10.0 / 32767.0) / (gain > 0 ? gain : 1);
   return 0;
 }
@@ -355,8 +343,10 @@ int16_t Heron::ReadOneMotion(uint8_t channel, double* seconds) {
   TickSleep(80);
   uint8_t reply[16];
   long n = 16;
-  if (ReadSerialAvailable(reply, n) != 0 || n < 8 || (reply[1] & 0xF0) != kRecEcho) return -1;
-  *seconds = ((reply[2] << 8) | reply[3]) * 0.000001;
+  uint16_t echo = 0;
+  if (ReadSerialAvailable(reply, n) != 0 || !ParseEchoReading(reply, static_cast<size_t>(n), echo))
+    return -1;
+  *seconds = echo * 0.000001;
   return 0;
 }
 
@@ -372,17 +362,13 @@ int16_t Heron::SetRotationResolution(uint8_t channel, uint8_t divisions) {
 
 int16_t Heron::SetTrigger(int16_t channel, int16_t index, uint8_t slope, int16_t value,
                           int16_t gain) {
-  uint8_t code = 0;
-  if (channel == 0) code = 4;
-  else if (channel == 1) code = 5;
-  else if (channel >= 4 && channel <= 6) {
+  uint8_t code = DigitalTriggerCode(channel);
+  if (channel >= 4 && channel <= 6) {
     code = static_cast<uint8_t>(index + 1);
     value = static_cast<int16_t>(std::clamp(value * gain, -32768, 32767));
   }
-  uint16_t v = static_cast<uint16_t>(value);
-  return Send({kTriggerCmd, code, slope, static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)})
-             ? -1
-             : 0;
+  std::vector<uint8_t> cmd = TriggerCommand(code, slope, value);
+  return WriteSerialData(cmd.data(), static_cast<long>(cmd.size())) ? -1 : 0;
 }
 
 int16_t Heron::LogStateStore(std::vector<uint8_t>&& block) {
@@ -390,9 +376,7 @@ int16_t Heron::LogStateStore(std::vector<uint8_t>&& block) {
   block.clear();
   if (data.size() > 0xFFFF) return -1;
   uint8_t checksum = StateChecksum(data.data(), data.size());
-  std::vector<uint8_t> cmd{kStoreStateCmd};
-  PutBE16(cmd, static_cast<uint32_t>(data.size()));
-  cmd.insert(cmd.end(), data.begin(), data.end());
+  std::vector<uint8_t> cmd = StoreStateCommand(data);
   if (WriteSerialData(cmd.data(), static_cast<long>(cmd.size())) != 0) return -1;
   char echo = 0;
   if (WaitForSerialByte(2000, &echo) != 0) return -1;
@@ -418,10 +402,8 @@ int16_t Heron::LogBufferState(int32_t* count, int16_t* flags) {
   TickSleep(200);
   uint8_t reply[3];
   long n = 3;
-  if (ReadSerialAvailable(reply, n) != 0 || n < 3) return -1;
-  *count = (reply[0] << 8) | reply[1];
-  *flags = reply[2];
-  return 0;
+  if (ReadSerialAvailable(reply, n) != 0) return -1;
+  return ParseLogAmount(reply, static_cast<size_t>(n), *count, *flags) ? 0 : -1;
 }
 
 int16_t Heron::LogEnable(uint32_t basePeriod, uint32_t periodMultiplier, uint8_t analogMask,

@@ -60,4 +60,58 @@ Identification ParseIdentification(const uint8_t* reply, size_t n, bool garbled)
   return id;
 }
 
+namespace {
+void PutBE32(std::vector<uint8_t>& b, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
+}
+void PutBE16(std::vector<uint8_t>& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v >> 8));
+  b.push_back(static_cast<uint8_t>(v));
+}
+}  // namespace
+
+std::vector<uint8_t> TimingCommand(uint32_t basePeriod, uint32_t multiplier, uint16_t pingPeriod,
+                                   uint8_t rateControlled) {
+  std::vector<uint8_t> cmd{kTimingConfigCmd};
+  PutBE32(cmd, basePeriod);
+  PutBE32(cmd, multiplier);
+  PutBE16(cmd, pingPeriod);
+  cmd.push_back(rateControlled);
+  return cmd;
+}
+
+std::vector<uint8_t> TriggerCommand(uint8_t code, uint8_t slope, int16_t value) {
+  std::vector<uint8_t> cmd{kTriggerCmd, code, slope};
+  PutBE16(cmd, static_cast<uint16_t>(value));
+  return cmd;
+}
+
+uint8_t DigitalTriggerCode(int16_t channel) { return channel == 0 ? 4 : channel == 1 ? 5 : 0; }
+
+std::vector<uint8_t> StoreStateCommand(const std::vector<uint8_t>& state) {
+  std::vector<uint8_t> cmd{kStoreStateCmd};
+  PutBE16(cmd, static_cast<uint32_t>(state.size()));
+  cmd.insert(cmd.end(), state.begin(), state.end());
+  return cmd;
+}
+
+bool ParseSingleReading(const uint8_t* reply, size_t n, int16_t& raw) {
+  if (n < 3 || (reply[0] & 0xF0) != kRecSample) return false;
+  raw = static_cast<int16_t>((reply[1] << 8) | reply[2]);
+  return true;
+}
+
+bool ParseEchoReading(const uint8_t* reply, size_t n, uint16_t& microseconds) {
+  if (n < 8 || (reply[1] & 0xF0) != kRecEcho) return false;
+  microseconds = static_cast<uint16_t>((reply[2] << 8) | reply[3]);
+  return true;
+}
+
+bool ParseLogAmount(const uint8_t* reply, size_t n, int32_t& count, int16_t& flags) {
+  if (n < 3) return false;
+  count = (reply[0] << 8) | reply[1];
+  flags = reply[2];
+  return true;
+}
+
 }  // namespace heron

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace heron {
 
@@ -71,6 +72,23 @@ struct Identification {
 // Reads the `n` bytes of the reply (`garbled`: they came at another speed,
 // as a ROM 1.0 box answers).
 Identification ParseIdentification(const uint8_t* reply, size_t n, bool garbled);
+
+// Commands with their arguments, as the box takes them (big-endian).
+std::vector<uint8_t> TimingCommand(uint32_t basePeriod, uint32_t multiplier, uint16_t pingPeriod,
+                                   uint8_t rateControlled);
+// The box's own trigger: `code` 1-3 analog channel A-C, 4 and 5 digital
+// lines 1 and 2, 0 none; `value` in raw counts.
+std::vector<uint8_t> TriggerCommand(uint8_t code, uint8_t slope, int16_t value);
+uint8_t DigitalTriggerCode(int16_t channel);  // 0 for a channel the box cannot trigger on
+std::vector<uint8_t> StoreStateCommand(const std::vector<uint8_t>& state);
+
+// Replies outside streaming; false for a reply too short or of another kind.
+// A single analog reading: a sample record with one raw value.
+bool ParseSingleReading(const uint8_t* reply, size_t n, int16_t& raw);
+// A single motion reading: the echo record after a header byte, its time in microseconds.
+bool ParseEchoReading(const uint8_t* reply, size_t n, uint16_t& microseconds);
+// The logged amount: a 16-bit count and a flags byte.
+bool ParseLogAmount(const uint8_t* reply, size_t n, int32_t& count, int16_t& flags);
 
 // The one's complement of the 32-bit sum of the bytes, low byte.
 uint8_t StateChecksum(const uint8_t* bytes, size_t n);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "drivers/heron_protocol.h"
 
@@ -38,6 +39,43 @@ TEST(HeronProtocol, IdentificationReplies) {
       EXPECT_EQ(id.version, r.reply.substr(8, 4)) << r.what;
     }
   }
+}
+
+TEST(HeronProtocol, CommandsAsTheBoxTakesThem) {
+  using V = std::vector<uint8_t>;
+  EXPECT_EQ(heron::TimingCommand(0x01020304, 5, 1000, 1),
+            (V{heron::kTimingConfigCmd, 1, 2, 3, 4, 0, 0, 0, 5, 0x03, 0xE8, 1}));
+  EXPECT_EQ(heron::TriggerCommand(2, 1, -2), (V{heron::kTriggerCmd, 2, 1, 0xFF, 0xFE}));
+  EXPECT_EQ(heron::TriggerCommand(4, 0, 0x1234), (V{heron::kTriggerCmd, 4, 0, 0x12, 0x34}));
+  EXPECT_EQ(heron::DigitalTriggerCode(0), 4);
+  EXPECT_EQ(heron::DigitalTriggerCode(1), 5);
+  EXPECT_EQ(heron::DigitalTriggerCode(2), 0);  // the box has two digital lines
+  EXPECT_EQ(heron::StoreStateCommand({9, 8, 7}), (V{heron::kStoreStateCmd, 0, 3, 9, 8, 7}));
+  EXPECT_EQ(heron::StoreStateCommand(V(300, 1)).size(), 303u);
+  EXPECT_EQ(heron::StoreStateCommand(V(300, 1))[1], 1);  // 300 = 0x012C
+  EXPECT_EQ(heron::StoreStateCommand(V(300, 1))[2], 0x2C);
+}
+
+TEST(HeronProtocol, RepliesOutsideStreaming) {
+  int16_t raw = 0;
+  const uint8_t sample[] = {0x13, 0x80, 0x01};
+  EXPECT_TRUE(heron::ParseSingleReading(sample, 3, raw));
+  EXPECT_EQ(raw, -32767);
+  const uint8_t echo[] = {0x13, 0x52, 0x01, 0x2C, 0, 0, 0, 9};
+  EXPECT_FALSE(heron::ParseSingleReading(sample, 2, raw));
+  EXPECT_FALSE(heron::ParseSingleReading(echo + 1, 3, raw));  // not a sample record
+  uint16_t us = 0;
+  EXPECT_TRUE(heron::ParseEchoReading(echo, 8, us));
+  EXPECT_EQ(us, 300);
+  EXPECT_FALSE(heron::ParseEchoReading(echo, 7, us));
+  EXPECT_FALSE(heron::ParseEchoReading(sample, 3, us));
+  int32_t count = 0;
+  int16_t flags = 0;
+  const uint8_t amount[] = {0xFF, 0xFE, 0x05};
+  EXPECT_TRUE(heron::ParseLogAmount(amount, 3, count, flags));
+  EXPECT_EQ(count, 65534);
+  EXPECT_EQ(flags, 5);
+  EXPECT_FALSE(heron::ParseLogAmount(amount, 2, count, flags));
 }
 
 }  // namespace
