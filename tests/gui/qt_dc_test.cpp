@@ -53,6 +53,7 @@ void Sampler(Dc& dc) {
   dc.ExcludeClip(Rect{180, 80, 185, 85});
   dc.FillRect(Rect{175, 75, 195, 95}, SolidOf(kBlack));
   dc.Restore();
+  dc.FillRect(Rect{186, 60, 195, 65}, SolidOf(kBlue));  // outside both clips
 }
 
 struct Fact {
@@ -85,7 +86,7 @@ const Fact kFacts[] = {
     {145, 85, W, "clip region: below it"},
     {177, 77, K, "excluded clip: around the hole"},
     {182, 82, W, "excluded clip: the hole"},
-    {199, 99, W, "restore drops the clip... and the fill stayed out"},
+    {190, 62, 0xFF0000FF, "restore drops the clip: drawing after it lands"},
 };
 
 QImage Render(double scale) {
@@ -125,7 +126,7 @@ class QtDcTest : public QObject {
         "RasterOp Copy",
         "Save", "ClipToRegion 140 60 150 70 160 60 170 70", "FillRect 140 60 199 99 #000000",
         "Restore", "Save", "ExcludeClip 180 80 185 85", "FillRect 175 75 195 95 #000000",
-        "Restore"};
+        "Restore", "FillRect 186 60 195 65 #0000FF"};
     QCOMPARE(dc.ops.size(), expect.size());
     for (size_t i = 0; i < expect.size(); ++i) QCOMPARE(dc.ops[i], expect[i]);
   }
@@ -159,6 +160,21 @@ class QtDcTest : public QObject {
     for (int y = static_cast<int>(8 * scale); y < static_cast<int>(13 * scale); ++y)
       dark += qGray(img.pixel(x, y)) < 128;
     QVERIFY2(dark >= 11 && dark <= 14, qPrintable(QString::number(dark)));
+  }
+
+  // An arc's ends follow the rays through its points on a wide box too.
+  void PieOnAWideEllipseFollowsTheRaysThroughItsPoints() {
+    QImage img(200, 100, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    QtDc dc(p);
+    dc.SetPen(Pen{PenStyle::Null, 1, kBlack});
+    dc.SetBrush(SolidOf(kGreen));
+    dc.Pie(Rect{0, 0, 200, 100}, {200, 0}, {0, 0});  // between the rays to the top corners
+    p.end();
+    QCOMPARE(img.pixel(100, 10) | 0xFF000000, 0xFF00A000u);  // straight up: inside
+    QCOMPARE(img.pixel(170, 25) | 0xFF000000, 0xFFFFFFFFu);  // 19 degrees: below the start ray
+    QCOMPARE(img.pixel(30, 25) | 0xFF000000, 0xFFFFFFFFu);   // and below the end ray
   }
 
   void SaveAndRestoreBringBackTheWholeState() {

@@ -56,11 +56,13 @@ QPointF ShortenedEnd(QPointF a, QPointF b) {
   return len >= 1.0 ? b - d / len : a;
 }
 
-// Angle of the ray from the box's centre through `p`, in sixteenths of a
-// degree counter-clockwise from three o'clock, as Qt counts arcs.
+// The ray from the box's centre through `p`, as Qt counts an arc's angle:
+// in sixteenths of a degree counter-clockwise from three o'clock, on the
+// circle the ellipse is squashed from (so the box's sides scale the ray).
 int ArcAngle(const QRectF& box, Point p) {
   QPointF c = box.center();
-  double deg = std::atan2(c.y() - (p.y + 0.5), (p.x + 0.5) - c.x()) * 180.0 / M_PI;
+  double deg = std::atan2((c.y() - (p.y + 0.5)) / box.height(),
+                          ((p.x + 0.5) - c.x()) / box.width()) * 180.0 / M_PI;
   return static_cast<int>(std::lround(deg * 16.0));
 }
 

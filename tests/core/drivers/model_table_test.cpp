@@ -70,6 +70,52 @@ TEST(ModelTable, CapabilitiesOfEachModel) {
   }
 }
 
+TEST(ModelTable, GainsAndPlugIconsOfEveryChannel) {
+  const struct {
+    int16_t type;
+    int16_t gains[9], icons[9];
+  } rows[] = {
+      {kKite, {1, 1, 1, 1, 100, 100, 1, 1, 1}, {400, 401, 402, 403, 404, 405, 406, 407, 0}},
+      {kWren, {1, 1, 1, 1, 10, 10, 1, 1, 1}, {0, 0, 0, 0, 404, 405, 406, 0, 0}},
+      {kHeron, {1, 1, 1, 1, 10, 10, 1, 1, 1}, {418, 419, 0, 0, 404, 405, 406, 0, 0}},
+      {kEgret, {1, 1, 1, 1, 100, 100, 100, 1, 1}, {400, 401, 402, 403, 751, 752, 753, 755, 754}},
+  };
+  for (const auto& r : rows) {
+    FakeBox box(r.type);
+    for (uint8_t ch = 0; ch < 9; ++ch) {
+      EXPECT_EQ(box.MaxGain(ch), r.gains[ch]) << r.type << " channel " << int(ch);
+      EXPECT_EQ(box.GetIconID(ch), r.icons[ch]) << r.type << " channel " << int(ch);
+    }
+  }
+}
+
+TEST(ModelTable, SerialPortSettingsOfEachModel) {
+  const struct {
+    int16_t type;
+    const char* settings;
+    int in, out;
+    bool flow;
+    uint32_t notConfigured, busy, identify;
+  } rows[] = {
+      {kHeron, ":19200,n,8,1", 32000, 3072, true, 1500, 500, 500},
+      {kEgret, ":19200,n,8,1", 8192, 1, true, 1500, 500, 500},
+      {kWren, ":9600,n,8,2", 4096, 128, false, 1500, 750, 750},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.type);
+    const SerialModelSettings& s = FindBoxModel(r.type)->serial;
+    ASSERT_NE(s.settings, nullptr);
+    EXPECT_STREQ(s.settings, r.settings);
+    EXPECT_EQ(s.inQueue, r.in);
+    EXPECT_EQ(s.outQueue, r.out);
+    EXPECT_EQ(s.receiveFlowLines, r.flow);
+    EXPECT_EQ(s.pauseNotConfigured, r.notConfigured);
+    EXPECT_EQ(s.pauseBusy, r.busy);
+    EXPECT_EQ(s.pauseIdentify, r.identify);
+  }
+  EXPECT_EQ(FindBoxModel(kKite)->serial.settings, nullptr);  // SCSI only
+}
+
 TEST(ModelTable, SearchOrderAndRules) {
   std::vector<int16_t> order;
   std::set<int16_t> buttons;
