@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "full_run.h"
 #include "data/data_cache.h"
 #include "data/data_set.h"
 #include "acquisition/run.h"
@@ -28,23 +29,7 @@ struct Fixture {
     InitChannelRecords();
     InitDataCaches();
     FindStartupSensors();
-    for (int c = 4; c <= 6; ++c) PlugSensor(c, 128, 2);
-    SampleState s;
-    s.basePeriod = 4;
-    s.periodMultiplier = 25;
-    s.analogMask = 0x1F;
-    DataSet* data = NewDataSet("Pasada #1", 1, &s, static_cast<long>(kMaxBlockBytes));
-    uint8_t* p = data->Position();
-    long records = static_cast<long>(kMaxBlockBytes) / 11;
-    for (long i = 0; i < records; ++i) {
-      p[0] = 0x1F;
-      for (int b = 1; b < 11; ++b) p[b] = static_cast<uint8_t>(i * 7 + b);
-      p += 11;
-    }
-    data->Advance(records * 11);
-    data->Write();
-    DataSetList().push_back({data->Name(), 1, data->FileNumber()});
-    delete data;
+    RecordFullRun();
     SaveDocument(FALSE, doc.c_str());
   }
   ~Fixture() {

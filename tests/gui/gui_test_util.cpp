@@ -1,9 +1,13 @@
-#include "gui/app/main_window.h"
-#include "gui/app/startup.h"
 #include "gui_test_util.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+
+#include "gui/app/main_window.h"
+#include "gui/app/startup.h"
 
 QString SaveScreenshot(QWidget* w, const QString& name) {
   QString dir = qEnvironmentVariable("TARNWICK_SCREENS_DIR", "build/screens");
@@ -11,10 +15,6 @@ QString SaveScreenshot(QWidget* w, const QString& name) {
   QString path = dir + "/" + name + ".png";
   return w->grab().save(path) ? path : QString();
 }
-
-#include <QApplication>
-#include <QLabel>
-#include <QLineEdit>
 
 void DialogScript::Start(int intervalMs) {
   QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -40,4 +40,15 @@ std::unique_ptr<MainWindow> StartWithSimulatedHeron(const char* boxsimExe) {
   options.simulateModel = "heron";
   options.ports << "/dev/tarnwick-no-such-port";
   return InitApplication(options);
+}
+
+ModalCloser::ModalCloser(int intervalMs) {
+  timer_.setInterval(intervalMs);
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    if (QWidget* m = QApplication::activeModalWidget()) {
+      seen << m->objectName();
+      m->close();
+    }
+  });
+  timer_.start();
 }

@@ -2,10 +2,24 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 class MainWindow;
+
+// Closes every modal dialog that opens while it runs, noting each one's
+// object name: a test that expects no question at all checks `seen`.
+class ModalCloser {
+ public:
+  explicit ModalCloser(int intervalMs = 50);
+  void Stop() { timer_.stop(); }
+  QStringList seen;
+
+ private:
+  QTimer timer_;
+};
 
 // The program's own start-up with a simulated Heron box (the simulator at
 // `boxsimExe`) first in the port search, as `make run` starts it.

@@ -45,16 +45,7 @@ class ManyRunsTest : public QObject {
   Q_OBJECT
  private slots:
   void eachRunKeepsItsEntryAndDeletingGivesEverythingBack() {
-    QStringList modals;
-    QTimer watcher;
-    watcher.setInterval(50);
-    connect(&watcher, &QTimer::timeout, [&] {
-      if (QWidget* m = QApplication::activeModalWidget()) {
-        modals << m->objectName();
-        m->close();
-      }
-    });
-    watcher.start();
+    ModalCloser modals(50);
     auto window = StartWithSimulatedHeron(TARNWICK_BOXSIM_EXE);
     QVERIFY(window);
     QVERIFY(gSignalInterface && gSignalInterface->Connected());
@@ -74,7 +65,7 @@ class ManyRunsTest : public QObject {
       QCOMPARE(DataSetList().size(), size_t(r + 1));
       QCOMPARE(RunItems(*window), r + 1);
     }
-    QVERIFY(modals.isEmpty());
+    QVERIFY(modals.seen.isEmpty());
     // One menu item a run, and a separator before the first.
     QCOMPARE(LiveObjects() - before, runs + 1);
 
@@ -91,7 +82,7 @@ class ManyRunsTest : public QObject {
     QCOMPARE(RunItems(*window), 0);
     QCOMPARE(LiveObjects(), before);
 
-    watcher.stop();
+    modals.Stop();
     window.reset();
     ShutdownApplication();
   }

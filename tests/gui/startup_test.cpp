@@ -81,19 +81,10 @@ class StartupTest : public QObject {
   }
 
   void aSimulatedBoxIsFoundAndConnected() {
-    QStringList modals;
-    QTimer watcher;
-    watcher.setInterval(50);
-    connect(&watcher, &QTimer::timeout, [&] {
-      if (QWidget* m = QApplication::activeModalWidget()) {
-        modals << m->objectName();
-        m->close();
-      }
-    });
-    watcher.start();
+    ModalCloser modals(50);
     auto window = StartWithSimulatedHeron(TARNWICK_BOXSIM_EXE);
     QVERIFY(window);
-    QVERIFY(modals.isEmpty());  // no alert, no chooser: the box answered
+    QVERIFY(modals.seen.isEmpty());  // no alert, no chooser: the box answered
     QVERIFY(gSignalInterface);
     QCOMPARE(gSignalInterface->GetType(), int16_t(kHeron));
     QCOMPARE(gSignalInterface->Connected(), TRUE);
@@ -111,7 +102,7 @@ class StartupTest : public QObject {
     QTest::qWait(400);  // the idle cycle takes the samples in
     QTest::keyClick(window.get(), Qt::Key_Period, Qt::AltModifier);
     QVERIFY(!gSampling);
-    QVERIFY(modals.isEmpty());
+    QVERIFY(modals.seen.isEmpty());
     QCOMPARE(DataSetList().size(), size_t(1));
     std::unique_ptr<DataSet> run(LoadDataSet("Pasada #1"));
     QVERIFY(run);
@@ -125,7 +116,7 @@ class StartupTest : public QObject {
     SaveScreenshot(experiment, "experiment_menu_with_run");
     experiment->hide();
     QVERIFY(window->Action(kCmdRecord)->isEnabled());
-    watcher.stop();
+    modals.Stop();
 
     QTimer::singleShot(0, [] {
       QWidget* about = QApplication::activeModalWidget();
@@ -192,16 +183,7 @@ class StartupTest : public QObject {
   // and the event loop ends by itself once the main window has painted.
   void measuringStartupQuitsOnceTheWindowHasPainted() {
     qputenv("TARNWICK_MEASURE_STARTUP", "1");
-    QStringList modals;
-    QTimer watcher;
-    watcher.setInterval(20);
-    connect(&watcher, &QTimer::timeout, [&] {
-      if (QWidget* m = QApplication::activeModalWidget()) {
-        modals << m->objectName();
-        m->close();
-      }
-    });
-    watcher.start();
+    ModalCloser modals(20);
     StartupOptions options;
     options.ports << "/dev/tarnwick-no-such-port";
     auto window = InitApplication(options);
@@ -212,10 +194,10 @@ class StartupTest : public QObject {
       QCoreApplication::quit();
     });
     QCoreApplication::exec();
-    watcher.stop();
+    modals.Stop();
     qunsetenv("TARNWICK_MEASURE_STARTUP");
     QVERIFY(!timedOut);
-    QVERIFY(modals.isEmpty());  // nothing asked, not even at the close
+    QVERIFY(modals.seen.isEmpty());  // nothing asked, not even at the close
     QVERIFY(gSignalInterface);
     QCOMPARE(gSignalInterface->GetType(), int16_t(kHeron));
     QCOMPARE(gSignalInterface->Connected(), FALSE);

@@ -102,10 +102,14 @@ bool DocumentIsUntitled() { return gDocName == DefaultName(); }
 
 // Asks about unsaved changes: true once they are saved or the user drops
 // them, false when the user cancels or the save fails.
+int16_t AskAboutChanges() {
+  std::string name = gDocName[0] ? Cp(gDocName) : LoadResourceString(kMsgUntitledDocument);
+  return ErrorAlert(kDlgAlertSaveChanges, name.c_str());
+}
+
 static bool ChangesSavedOrDropped() {
   if (!gDocDirty) return true;
-  std::string name = Cp(gDocName);
-  switch (ErrorAlert(kDlgAlertSaveChanges, name.c_str())) {
+  switch (AskAboutChanges()) {
     case 1:
       return SaveDocument(FALSE, nullptr) == 0;
     case 3:

@@ -73,6 +73,9 @@ extern DocumentHost gDocumentHost;
 extern char gDocName[256];
 extern Boolean gCanRevert;
 std::string DocumentPath();
+// Alert 301 about the unsaved changes of the document open now, named by
+// its file: 1 save, 3 drop them, anything else cancel.
+int16_t AskAboutChanges();
 bool DocumentIsUntitled();
 
 // 0, or 2 when the user cancelled at the save question.

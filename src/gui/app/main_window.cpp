@@ -34,13 +34,6 @@ namespace {
 
 MainWindow* gPatriarch = nullptr;
 
-// Alert 301 about the document open now, by the name its file has.
-int16_t AskToSave() {
-  std::string name = gDocName[0] ? Utf8ToCp1252(gDocName).value_or(gDocName)
-                                 : LoadResourceString(kMsgUntitledDocument);  // "sntítulo.TWX"
-  return ErrorAlert(kDlgAlertSaveChanges, name.c_str());
-}
-
 // The About box closes on its button or any mouse click.
 class AboutDialog : public TemplateDialog {
  public:
@@ -148,7 +141,7 @@ MainWindow::MainWindow() : workspace_(new QMdiArea(this)) {
   for (int id : {kCmdCut, kCmdCopy, kCmdPaste, kCmdClear, kCmdSelectAll})
     RegisterCommand(id, onTop([id](PanelWindow* w) {
       w->Edit(id);
-      if (id == 13001 || id == 13003 || id == 13004) gDocDirty = TRUE;
+      if (id == kCmdCut || id == kCmdPaste || id == kCmdClear) gDocDirty = TRUE;
     }));
   // View-only while runs exist: their sampling must stay as recorded.
   RegisterCommand(kCmdSamplingOptions, [this] { GetSamplingOptions(gNumDataSets != 0 ? TRUE : FALSE, this); });
@@ -250,7 +243,7 @@ void MainWindow::EndRunForFileCommand() {
 
 void MainWindow::SessionEnding() {
   EndRunForFileCommand();
-  if (gDocDirty && AskToSave() == 1 && saveDocument) saveDocument();
+  if (gDocDirty && AskAboutChanges() == 1 && saveDocument) saveDocument();
 }
 
 // The cycle runs when the box has sent bytes, and on a coarse timer for
@@ -312,7 +305,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   EndRunForFileCommand();
   gDone = TRUE;
   if (gDocDirty) {
-    switch (AskToSave()) {
+    switch (AskAboutChanges()) {
       case 1:
         // Without a way to save yet, saving cannot succeed: stay open.
         if (!saveDocument || saveDocument() != 0) gDone = FALSE;

@@ -411,7 +411,7 @@ void PanelWindow::SetPanelItemRendering(uint32_t ref, const QPixmap& picture) {
 
 QPixmap PanelWindow::GetPanelItemRendering(uint32_t ref) const {
   const CPItem* it = Item(ref);
-  return it ? it->bitmap : QPixmap();
+  return it ? QPixmap::fromImage(ToQImage(it->picture)) : QPixmap();
 }
 
 void PanelWindow::SetPanelItemRange(uint32_t ref, int min, int max) {
@@ -475,7 +475,4 @@ void PanelWindow::DrawPanelItem(uint32_t ref) {
   if (it && it->window) it->window->update();
 }
 
-void CPItem::SetPicture(const QPixmap& pm) {
-  bitmap = pm;
-  picture = ToBitmap(pm.toImage());
-}
+void CPItem::SetPicture(const QPixmap& pm) { picture = ToBitmap(pm.toImage()); }

@@ -88,8 +88,7 @@ struct CPItem {
   int16_t kind = 0;            // 0x80..0x85 standard, else PanelItemKind
   std::string className;
   int resourceId = -1;
-  QPixmap bitmap;              // a picture item's picture
-  Bitmap picture;              // the same, as every Dc draws it
+  Bitmap picture;              // a picture item's picture, as every Dc draws it
   void SetPicture(const QPixmap& pm);
   int icon = 0;                // an icon item's icon
   int16_t active = 1;          // 0 when dimmed

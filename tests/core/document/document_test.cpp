@@ -34,6 +34,13 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
   f << bytes;
 }
 
+// `doc` with every CR line end written as `end`, as another tool may leave it.
+std::string WithLineEnds(const std::string& doc, const char* end) {
+  std::string out;
+  for (char c : doc) out += c == '\r' ? std::string(end) : std::string(1, c);
+  return out;
+}
+
 class Documents : public RunWithBox {
  protected:
   void SetUp() override {
@@ -298,9 +305,7 @@ TEST_F(Documents, LineEndsOfLfOrCrLfReadAsCr) {
   ASSERT_EQ(original.find('\n'), std::string::npos);
   for (const char* end : {"\n", "\r\n"}) {
     SCOPED_TRACE(end[1] ? "CR LF" : "LF");
-    std::string converted;
-    for (char c : original) converted += c == '\r' ? std::string(end) : std::string(1, c);
-    WriteFile(p, converted);
+    WriteFile(p, WithLineEnds(original, end));
     ASSERT_EQ(NewDocument(FALSE), 0);
     alerts.shown.clear();
     ASSERT_EQ(OpenDocument(FALSE, p.c_str()), 0);
@@ -398,9 +403,7 @@ TEST_F(Documents, GroupsNotReadComeBackInTheirPlaces) {
 
   for (const char* end : {"\r", "\r\n", "\n"}) {
     SCOPED_TRACE(end[0] == '\n' ? "LF" : end[1] ? "CR LF" : "CR");
-    std::string form;
-    for (char c : doc) form += c == '\r' ? std::string(end) : std::string(1, c);
-    WriteFile(p, form);
+    WriteFile(p, WithLineEnds(doc, end));
     ASSERT_EQ(NewDocument(FALSE), 0);
     alerts.shown.clear();
     ASSERT_EQ(OpenDocument(FALSE, p.c_str()), 0);
